@@ -1,0 +1,251 @@
+#include "reader/d88_image.h"
+
+#include <cstring>
+
+#include "reader/le_fields.h"
+
+static_assert(kCylinderOffset == 0 && kHeadOffset == 1 && kRecordOffset == 2 && kSizeCodeOffset == 3,
+              "a sector ID is the first four bytes of its header, C H R N");
+
+namespace {
+
+// The two's-complement value of a 32-bit field, without relying on how the
+// compiler converts an out-of-range unsigned value.
+std::int32_t toSigned32(std::uint32_t value)
+{
+    if (value <= 0x7FFFFFFFu) {
+        return static_cast<std::int32_t>(value);
+    }
+    return -static_cast<std::int32_t>(~value) - 1;
+}
+
+// Sector IDs are unsigned bytes in the image and signed integers in the
+// interface; a byte only ever equals an argument in 0 to 255.
+bool idMatches(const std::uint8_t* header, int c, int h, int r, int n)
+{
+    return header[kCylinderOffset] == c && header[kHeadOffset] == h &&
+           header[kRecordOffset] == r && header[kSizeCodeOffset] == n;
+}
+
+// Seeks to an absolute position; positions that a 32-bit long cannot hold
+// count as unreachable, whatever the size of long here.
+bool seekTo(std::FILE* file, std::int64_t position)
+{
+    if (position < 0 || position > kMaxFilePosition) {
+        return false;
+    }
+    return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+}  // namespace
+
+D88Image::D88Image()
+    : file(nullptr),
+      count(0),
+      firstSector(1),
+      lastSector(16),
+      diskOffsets(),
+      diskSize(0),
+      diskOffset(0),
+      trackOffsets(),
+      media(-1),
+      name()
+{
+}
+
+D88Image::~D88Image()
+{
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+}
+
+bool D88Image::open(const char* path)
+{
+    if (path == nullptr) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        file = nullptr;
+        count = 0;
+        media = -1;
+        return true;
+    }
+
+    file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+
+    // Walk the chain of disk headers: each one's size field leads to the
+    // next. A trailing piece shorter than a header ends the list. A size of
+    // 0 leads back to the same header, which then fills every free slot.
+    std::uint8_t header[kDiskHeaderSize];
+    std::int64_t offset = 0;
+    count = 0;
+    while (count < kMaxDisks) {
+        diskOffsets[count] = static_cast<std::int32_t>(offset);
+        if (!seekTo(file, offset) ||
+            std::fread(header, 1, sizeof header, file) < sizeof header) {
+            break;
+        }
+        ++count;
+        offset += readLe32(header + kDiskSizeOffset);
+        if (offset > kMaxFilePosition) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool D88Image::selectDisk(int index)
+{
+    if (file == nullptr) {
+        return false;
+    }
+
+    // Until a selection succeeds, a size of 0 fails every track.
+    diskOffset = -1;
+    media = -1;
+    diskSize = 0;
+    name[0] = '\0';
+    if (index < 0 || index >= count) {
+        return false;
+    }
+
+    std::uint8_t header[kDiskHeaderSize];
+    if (!seekTo(file, diskOffsets[index]) ||
+        std::fread(header, 1, sizeof header, file) < sizeof header) {
+        return false;
+    }
+    for (int i = 0; i < kTrackCount; ++i) {
+        trackOffsets[i] = toSigned32(readLe32(header + kTrackTableOffset + kTrackOffsetSize * i));
+    }
+    diskOffset = diskOffsets[index];
+    media = header[kMediaOffset];
+    diskSize = toSigned32(readLe32(header + kDiskSizeOffset));
+    // The name field need not end in a NUL; name[kNameSize] always does.
+    std::strncpy(name, reinterpret_cast<const char*>(header + kNameOffset), kNameSize);
+    return true;
+}
+
+void D88Image::setSectorRange(int first, int last)
+{
+    firstSector = first;
+    lastSector = last;
+}
+
+// The checks that every track operation makes, then the seek to the track's
+// first sector header. An entry of 0 marks an absent track; one of 2^31 or
+// more reads as negative and counts as absent too. An offset may equal the
+// disk's size but not pass it.
+bool D88Image::seekTrack(int track)
+{
+    if (file == nullptr || track < 0 || track >= kTrackCount) {
+        return false;
+    }
+    const std::int32_t offset = trackOffsets[track];
+    if (offset <= 0 || offset > diskSize) {
+        return false;
+    }
+    return seekTo(file, static_cast<std::int64_t>(diskOffset) + offset);
+}
+
+bool D88Image::readSectorHeader(std::uint8_t (&header)[kSectorHeaderSize])
+{
+    return std::fread(header, 1, sizeof header, file) == sizeof header;
+}
+
+bool D88Image::skipSectorData(const std::uint8_t (&header)[kSectorHeaderSize])
+{
+    return std::fseek(file, readLe16(header + kDataLengthOffset), SEEK_CUR) == 0;
+}
+
+// Sectors are matched in stored order and the first match wins. Each
+// header's own sector count bounds the walk; a count of 0 ends it at once.
+int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int capacity)
+{
+    if (capacity < 0 || !seekTrack(track)) {
+        return 0;
+    }
+    std::uint8_t header[kSectorHeaderSize];
+    for (int i = 0;; ++i) {
+        if (!readSectorHeader(header)) {
+            return 0;
+        }
+        const int sectors = readLe16(header + kSectorCountOffset);
+        if (sectors == 0) {
+            return 0;
+        }
+        if (idMatches(header, c, h, r, n)) {
+            const int length = readLe16(header + kDataLengthOffset);
+            const int wanted = length < capacity ? length : capacity;
+            if (wanted == 0) {
+                return 0;
+            }
+            // What the file delivers, which is less than asked when it ends
+            // inside the sector.
+            return static_cast<int>(std::fread(dest, 1, static_cast<std::size_t>(wanted), file));
+        }
+        if (!skipSectorData(header) || i == sectors - 1) {
+            return 0;
+        }
+    }
+}
+
+// A run steps R from firstSector to lastSector, then on to the next track:
+// side 0 to side 1 of the same cylinder, side 1 to side 0 of the next, so
+// that track stays 2 * C + H for a run that starts that way.
+int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length)
+{
+    // 128 << n must stay a positive 32-bit number.
+    if (length <= 0 || n < 0 || n > 23) {
+        return 0;
+    }
+    int chunk = 128 << n;
+    int sum = 0;
+    while (sum < length) {
+        if (chunk > length - sum) {
+            chunk = length - sum;
+        }
+        if (readSector(track, c, h, r, n, dest + sum, chunk) < chunk) {
+            return sum;
+        }
+        sum += chunk;
+        if (r == lastSector) {
+            ++track;
+            if (h == 0) {
+                h = 1;
+            } else {
+                h = 0;
+                ++c;
+            }
+            r = firstSector;
+        } else {
+            ++r;
+        }
+    }
+    return sum;
+}
+
+// Unlike readSector, the listing does not stop at a sector count of 0: it
+// then goes on until the capacity is used up or the file ends.
+int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
+{
+    if (capacity < 0 || !seekTrack(track)) {
+        return 0;
+    }
+    std::uint8_t header[kSectorHeaderSize];
+    int written = 0;
+    for (int i = 0; capacity - written >= kSectorIdSize; ++i) {
+        if (!readSectorHeader(header)) {
+            break;
+        }
+        std::memcpy(dest + written, header, kSectorIdSize);
+        written += kSectorIdSize;
+        if (!skipSectorData(header) || i == readLe16(header + kSectorCountOffset) - 1) {
+            break;
+        }
+    }
+    return written;
+}

@@ -1,0 +1,120 @@
+// D88 disk-image reader.
+//
+// A D88 file holds one or more disk images back to back. Every multi-byte
+// field is little-endian.
+//
+//   disk header, 0x2B0 bytes, at the start of each disk
+//     0x00  16 bytes   disk name, NUL-padded (not always NUL-terminated)
+//     0x10  11 bytes   reserved, write protect, ... (not read)
+//     0x1B   1 byte    media: 0x00 2D, 0x10 2DD, 0x20 2HD
+//     0x1C  u32        disk size, header included: the next disk's header
+//                      starts this many bytes after this one
+//     0x20  u32 x 164  track offsets from the start of this disk's header;
+//                      0 means the track is absent
+//
+//   track, at its offset: sector records one after another
+//     0x00   1 byte    C, cylinder    the sector ID, C H R N;
+//     0x01   1 byte    H, head        a sector holds 128 << N bytes
+//     0x02   1 byte    R, record
+//     0x03   1 byte    N, size code
+//     0x04  u16        number of sectors in this track
+//     0x06   8 bytes   density, deleted mark, status, reserved (not read)
+//     0x0E  u16        length of the data that follows
+//     0x10             the sector's data, then the next sector record
+//
+// The reader keeps only the disk directory and the selected disk's header
+// fields; each sector is looked up in the file when asked for, by walking its
+// track from the first sector header.
+#ifndef WEXELCUT_READER_D88_IMAGE_H
+#define WEXELCUT_READER_D88_IMAGE_H
+
+#include <cstdint>
+#include <cstdio>
+
+// Disk header.
+constexpr int kDiskHeaderSize = 0x2B0;
+constexpr int kNameOffset = 0x00;
+constexpr int kNameSize = 16;
+constexpr int kMediaOffset = 0x1B;
+constexpr int kDiskSizeOffset = 0x1C;
+constexpr int kTrackTableOffset = 0x20;
+constexpr int kTrackCount = 164;
+constexpr int kTrackOffsetSize = 4;
+static_assert(kTrackTableOffset + kTrackCount * kTrackOffsetSize == kDiskHeaderSize,
+              "the track table ends the disk header");
+
+// Sector header.
+constexpr int kSectorHeaderSize = 0x10;
+constexpr int kCylinderOffset = 0x00;
+constexpr int kHeadOffset = 0x01;
+constexpr int kRecordOffset = 0x02;
+constexpr int kSizeCodeOffset = 0x03;
+constexpr int kSectorCountOffset = 0x04;
+constexpr int kDataLengthOffset = 0x0E;
+
+// Bytes of one sector ID as readTrackIds stores it: C, H, R, N.
+constexpr int kSectorIdSize = 4;
+
+// At most this many disks are listed from one file.
+constexpr int kMaxDisks = 64;
+
+// Positions past this are not used: a 32-bit long, which is what fseek takes
+// on Windows, cannot hold them, and the same image must read the same on
+// every system.
+constexpr std::int64_t kMaxFilePosition = 0x7FFFFFFF;
+
+class D88Image {
+public:
+    D88Image();
+    ~D88Image();
+    D88Image(const D88Image&) = delete;
+    D88Image& operator=(const D88Image&) = delete;
+
+    // Opens the file and lists the disks in it; false only when the file
+    // cannot be opened. An image already open is not closed: close it first
+    // with open(nullptr).
+    bool open(const char* path);
+
+    // Makes disk `index` (0-based, in file order) the one the sector
+    // operations read, and loads its name, media byte, size and track table.
+    bool selectDisk(int index);
+
+    // The R values that begin and end a track, for readSectors.
+    void setSectorRange(int first, int last);
+
+    // Reads at most `capacity` bytes of the sector with ID (c, h, r, n) in
+    // track `track`; returns the bytes read, 0 when nothing was.
+    int readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int capacity);
+
+    // Reads `length` bytes of consecutive sectors of size code n, starting at
+    // ID (c, h, r, n) in track `track` and going on across sides and
+    // cylinders. Returns `length`, or the bytes of the whole sectors read
+    // before one that was missing or short.
+    int readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length);
+
+    // Writes the C, H, R, N bytes of each sector of track `track`, in stored
+    // order, to dest; at most `capacity` bytes. Returns the bytes written.
+    int readTrackIds(int track, std::uint8_t* dest, int capacity);
+
+    int diskCount() const { return count; }
+    int mediaType() const { return media; }
+    const char* diskName() const { return name; }
+
+private:
+    bool seekTrack(int track);
+    bool readSectorHeader(std::uint8_t (&header)[kSectorHeaderSize]);
+    bool skipSectorData(const std::uint8_t (&header)[kSectorHeaderSize]);
+
+    std::FILE* file;
+    std::int32_t count;
+    std::int32_t firstSector;
+    std::int32_t lastSector;
+    std::int32_t diskOffsets[kMaxDisks];
+    std::int32_t diskSize;
+    std::int32_t diskOffset;
+    std::int32_t trackOffsets[kTrackCount];
+    std::int32_t media;
+    char name[kNameSize + 1];
+};
+
+#endif

@@ -1,0 +1,385 @@
+// The reader: field readers, the disk scan, selection, and the sector lookup.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "d88_builder.h"
+#include "reader/d88_image.h"
+#include "reader/le_fields.h"
+#include "test_image.h"
+
+namespace d88test {
+namespace {
+
+TEST(LittleEndian, AssemblesBytesLowFirst)
+{
+    constexpr std::uint8_t bytes[] = {0x01, 0x02, 0x03, 0xFE};
+    static_assert(readLe16(bytes) == 0x0201, "usable at compile time");
+    EXPECT_EQ(readLe16(bytes + 2), 0xFE03);
+    EXPECT_EQ(readLe32(bytes), 0xFE030201u);
+}
+
+// A one-disk image with a plain track 0.
+Disk smallDisk()
+{
+    Disk disk;
+    disk.name = "SMALL";
+    disk.tracks[0] = plainTrack(0, 4);
+    return disk;
+}
+
+Disk diskWithSize(std::uint32_t size)
+{
+    Disk disk = smallDisk();
+    disk.size = size;
+    return disk;
+}
+
+// ---- The disk scan -------------------------------------------------------
+
+struct ScanCase {
+    const char* name;
+    std::function<Bytes()> image;
+    int count;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Scan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(Scan, CountsCompleteDiskHeaders)
+{
+    TestImage t(GetParam().image(), false);
+    ASSERT_TRUE(t.opened);
+    EXPECT_EQ(t.image.diskCount(), GetParam().count);
+}
+
+const ScanCase kScanCases[] = {
+    {"EmptyFile", [] { return Bytes(); }, 0},
+    {"ShorterThanAHeader", [] { return Bytes(kDiskHeaderSize - 1); }, 0},
+    {"OneDisk", [] { return smallDisk().bytes(); }, 1},
+    {"TwoDisks", [] { return concat({smallDisk().bytes(), smallDisk().bytes()}); }, 2},
+    {"TrailingPieceIgnored",
+     [] { return concat({smallDisk().bytes(), Bytes(kDiskHeaderSize - 1)}); }, 1},
+    // The same header is read again and again.
+    {"SizeZeroFillsEverySlot", [] { return diskWithSize(0).bytes(); }, kMaxDisks},
+    {"MoreThanMaxDisks",
+     [] {
+         std::vector<Bytes> disks(kMaxDisks + 1, Disk().bytes());
+         return concat(disks);
+     },
+     kMaxDisks},
+    // Sizes that lead past what a file position can be end the scan; the
+    // disk already read stays counted.
+    {"SizeNearFourGiB", [] { return diskWithSize(0xFFFFFFFFu).bytes(); }, 1},
+    {"SizeOfTwoGiB", [] { return diskWithSize(0x80000000u).bytes(); }, 1},
+    {"SecondDiskBeyondEndOfFile", [] { return diskWithSize(0x7FFFFF00u).bytes(); }, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, Scan, testing::ValuesIn(kScanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Open, MissingFileFails)
+{
+    D88Image image;
+    TempDir dir;
+    EXPECT_FALSE(image.open(dir.file("absent.d88").c_str()));
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_FALSE(image.selectDisk(0));
+}
+
+TEST(Open, NullPathClosesAndForgetsTheDisks)
+{
+    TestImage t(concat({smallDisk().bytes(), smallDisk().bytes()}));
+    ASSERT_TRUE(t.selected);
+    EXPECT_TRUE(t.image.open(nullptr));
+    EXPECT_EQ(t.image.diskCount(), 0);
+    EXPECT_EQ(t.image.mediaType(), -1);
+    EXPECT_FALSE(t.image.selectDisk(0));
+    std::uint8_t data[256];
+    EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, data, sizeof data), 0);
+}
+
+// ---- Selection -----------------------------------------------------------
+
+TEST(Select, LoadsNameAndMediaOfTheChosenDisk)
+{
+    Disk first = smallDisk();
+    first.name = "FIRST";
+    first.media = 0x10;
+    Disk second = smallDisk();
+    second.name = "SIXTEEN-CHARS-XY";  // fills the field: no NUL inside it
+    second.media = 0x20;
+    Bytes bytes = concat({first.bytes(), second.bytes()});
+    bytes[first.bytes().size() + kNameSize] = 'Z';  // the byte after the name field
+
+    TestImage t(bytes, false);
+    EXPECT_EQ(t.image.mediaType(), -1);
+    EXPECT_STREQ(t.image.diskName(), "");
+    ASSERT_TRUE(t.image.selectDisk(1));
+    EXPECT_STREQ(t.image.diskName(), "SIXTEEN-CHARS-XY");
+    EXPECT_EQ(t.image.mediaType(), 0x20);
+    ASSERT_TRUE(t.image.selectDisk(0));
+    EXPECT_STREQ(t.image.diskName(), "FIRST");
+    EXPECT_EQ(t.image.mediaType(), 0x10);
+}
+
+TEST(Select, SecondDiskTrackOffsetsCountFromItsOwnHeader)
+{
+    Disk first = smallDisk();
+    Disk second = smallDisk();
+    second.tracks[0] = plainTrack(0, 4, 1, 99);
+    TestImage t(concat({first.bytes(), second.bytes()}), false);
+    ASSERT_TRUE(t.image.selectDisk(1));
+    std::uint8_t data[256];
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 2, 1, data, sizeof data), 256);
+    EXPECT_EQ(Bytes(data, data + 256), second.tracks[0][1].data);
+}
+
+class SelectOutOfRange : public testing::TestWithParam<int> {};
+
+// A failed selection resets the disk: no name, no media, no track readable.
+TEST_P(SelectOutOfRange, FailsAndResets)
+{
+    Disk disk = smallDisk();
+    disk.media = 0x20;
+    TestImage t(disk.bytes());
+    ASSERT_TRUE(t.selected);
+    std::uint8_t data[256];
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 1, 1, data, sizeof data), 256);
+
+    EXPECT_FALSE(t.image.selectDisk(GetParam()));
+    EXPECT_EQ(t.image.mediaType(), -1);
+    EXPECT_STREQ(t.image.diskName(), "");
+    EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, data, sizeof data), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, SelectOutOfRange, testing::Values(-1, 1, kMaxDisks));
+
+TEST(Select, NothingOpenChangesNothing)
+{
+    D88Image image;
+    EXPECT_FALSE(image.selectDisk(0));
+    EXPECT_EQ(image.mediaType(), -1);
+    EXPECT_EQ(image.diskCount(), 0);
+}
+
+// ---- Sector lookup -------------------------------------------------------
+
+struct LookupCase {
+    const char* name;
+    std::function<Bytes()> image;
+    int track, c, h, r, n, capacity;
+    int result;
+    Bytes data;  // the first `result` bytes expected in dest
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Lookup : public testing::TestWithParam<LookupCase> {};
+
+// dest starts filled with a marker: what the file did not deliver keeps it,
+// and nothing is written past what was read.
+TEST_P(Lookup, ReadsWhatTheFileHolds)
+{
+    const LookupCase& p = GetParam();
+    TestImage t(p.image());
+    std::uint8_t dest[1024];
+    std::memset(dest, 0xEE, sizeof dest);
+    ASSERT_EQ(t.image.readSector(p.track, p.c, p.h, p.r, p.n, dest, p.capacity), p.result);
+    EXPECT_EQ(Bytes(dest, dest + p.result), p.data);
+    for (std::size_t i = static_cast<std::size_t>(p.result); i < sizeof dest; ++i) {
+        ASSERT_EQ(dest[i], 0xEE) << "byte " << i << " written past the result";
+    }
+}
+
+Sector sectorOf(std::uint8_t r, Bytes data, int count = -1, int lengthField = -1)
+{
+    Sector s;
+    s.r = r;
+    s.data = std::move(data);
+    s.count = count;
+    s.lengthField = lengthField;
+    return s;
+}
+
+Bytes oneTrack(Track track)
+{
+    Disk disk;
+    disk.tracks[0] = std::move(track);
+    return disk.bytes();
+}
+
+const Bytes kA = randomBytes(256, 1);
+const Bytes kB = randomBytes(256, 2);
+const Bytes kLong = randomBytes(300, 3);
+const Bytes kShort = randomBytes(128, 4);
+
+Bytes first(const Bytes& bytes, int count)
+{
+    return Bytes(bytes.begin(), bytes.begin() + count);
+}
+
+// The whole image, less its last `cut` bytes.
+Bytes truncated(Bytes bytes, std::size_t cut)
+{
+    bytes.resize(bytes.size() - cut);
+    return bytes;
+}
+
+const LookupCase kLookupCases[] = {
+    // The walk.
+    {"FirstSector", [] { return oneTrack({sectorOf(1, kA), sectorOf(2, kB)}); }, 0, 0, 0, 1, 1, 256, 256, kA},
+    {"LaterSector", [] { return oneTrack({sectorOf(1, kA), sectorOf(2, kB)}); }, 0, 0, 0, 2, 1, 256, 256, kB},
+    {"FirstOfTwoEqualIdsWins", [] { return oneTrack({sectorOf(5, kA), sectorOf(5, kB)}); }, 0, 0, 0, 5, 1, 256, 256, kA},
+    {"AbsentId", [] { return oneTrack({sectorOf(1, kA), sectorOf(2, kB)}); }, 0, 0, 0, 3, 1, 256, 0, {}},
+    {"WrongSizeCode", [] { return oneTrack({sectorOf(1, kA)}); }, 0, 0, 0, 1, 2, 256, 0, {}},
+    // Each header's own count bounds the walk; a count of 0 ends it even on a match.
+    {"CountBoundsTheWalk", [] { return oneTrack({sectorOf(1, kA, 2), sectorOf(2, kA, 2), sectorOf(3, kB, 2)}); }, 0, 0, 0, 3, 1, 256, 0, {}},
+    {"CountZeroEndsTheWalk", [] { return oneTrack({sectorOf(1, kA, 0)}); }, 0, 0, 0, 1, 1, 256, 0, {}},
+    {"CountZeroLaterEndsTheWalk", [] { return oneTrack({sectorOf(1, kA), sectorOf(2, kA, 0), sectorOf(3, kB)}); }, 0, 0, 0, 3, 1, 256, 0, {}},
+    // Lengths and capacity.
+    {"LongSectorGivesCapacity", [] { return oneTrack({sectorOf(1, kLong)}); }, 0, 0, 0, 1, 1, 256, 256, first(kLong, 256)},
+    {"LongSectorWhole", [] { return oneTrack({sectorOf(1, kLong), sectorOf(2, kB)}); }, 0, 0, 0, 1, 1, 1024, 300, kLong},
+    {"ShortSectorGivesItsLength", [] { return oneTrack({sectorOf(1, kShort)}); }, 0, 0, 0, 1, 1, 256, 128, kShort},
+    {"SkipsLongAndShortSectors", [] { return oneTrack({sectorOf(1, kLong), sectorOf(2, kShort), sectorOf(3, kB)}); }, 0, 0, 0, 3, 1, 256, 256, kB},
+    {"DataLengthZero", [] { return oneTrack({sectorOf(1, {})}); }, 0, 0, 0, 1, 1, 256, 0, {}},
+    {"CapacityZero", [] { return oneTrack({sectorOf(1, kA)}); }, 0, 0, 0, 1, 1, 0, 0, {}},
+    {"CapacityNegative", [] { return oneTrack({sectorOf(1, kA)}); }, 0, 0, 0, 1, 1, -1, 0, {}},
+    // IDs are bytes: no argument outside 0 to 255 matches.
+    {"CylinderAbove255", [] { return oneTrack({sectorOf(1, kA)}); }, 0, 256, 0, 1, 1, 256, 0, {}},
+    {"RecordNegative", [] { Track t{sectorOf(0xFF, kA)}; return oneTrack(t); }, 0, 0, 0, -1, 1, 256, 0, {}},
+    {"RecordFF", [] { Track t{sectorOf(0xFF, kA)}; return oneTrack(t); }, 0, 0, 0, 0xFF, 1, 256, 256, kA},
+    // The end of the file: inside the data gives what arrived, inside a header nothing.
+    {"FileEndsInsideData", [] { return truncated(oneTrack({sectorOf(1, kA)}), 156); }, 0, 0, 0, 1, 1, 256, 100, first(kA, 100)},
+    {"FileEndsInsideHeader", [] { return truncated(oneTrack({sectorOf(1, kA), sectorOf(2, kB)}), 256 + 8); }, 0, 0, 0, 2, 1, 256, 0, {}},
+    {"FileEndsInsideSkippedData", [] { return truncated(oneTrack({sectorOf(1, kLong)}), 10); }, 0, 0, 0, 2, 1, 256, 0, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, Lookup, testing::ValuesIn(kLookupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The track checks ----------------------------------------------------
+
+struct TrackCheckCase {
+    const char* name;
+    std::function<Bytes()> image;
+    int track;
+    int result;
+};
+
+void PrintTo(const TrackCheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TrackCheck : public testing::TestWithParam<TrackCheckCase> {};
+
+// Sector (0, 0, 1, 1) of `track`, whose checks decide whether it is read.
+TEST_P(TrackCheck, DecidesWhetherTheTrackIsRead)
+{
+    TestImage t(GetParam().image());
+    std::uint8_t dest[256];
+    EXPECT_EQ(t.image.readSector(GetParam().track, 0, 0, 1, 1, dest, sizeof dest),
+              GetParam().result);
+}
+
+// Track 0 holds sector (0, 0, 1, 1) right after the header; track 1's table
+// entry is set to `offset`. After a selection the stream stands at track 0,
+// so a track whose seek failed unnoticed would find its sector there.
+Bytes trackOneAt(std::uint32_t offset, std::optional<std::uint32_t> size = std::nullopt)
+{
+    Disk disk;
+    disk.tracks[0] = {sectorOf(1, kA)};
+    disk.trackOffsets[1] = offset;
+    disk.size = size;
+    return disk.bytes();
+}
+
+// A header-only first disk, then a disk whose track 1 lies past the 2 GiB
+// that a file position may reach.
+Bytes trackPastTwoGiB()
+{
+    Disk empty;
+    Disk far;
+    far.tracks[0] = {sectorOf(1, kA)};
+    far.trackOffsets[1] = 0x7FFFFFFFu;
+    far.size = 0x7FFFFFFFu;
+    return concat({empty.bytes(), far.bytes()});
+}
+
+const TrackCheckCase kTrackCheckCases[] = {
+    {"Present", [] { return trackOneAt(0); }, 0, 256},
+    {"IndexNegative", [] { return trackOneAt(0); }, -1, 0},
+    {"IndexPastTable", [] { return trackOneAt(0); }, kTrackCount, 0},
+    {"Absent", [] { return trackOneAt(0); }, 1, 0},
+    {"OffsetEqualToSizePasses", [] { return trackOneAt(kDiskHeaderSize, kDiskHeaderSize); }, 1, 256},
+    {"OffsetPastSizeFails", [] { return trackOneAt(kDiskHeaderSize, kDiskHeaderSize - 1); }, 1, 0},
+    // Entries of 2^31 or more are absent, not a seek backwards.
+    {"OffsetNegativeOne", [] { return trackOneAt(0xFFFFFFFFu); }, 1, 0},
+    {"OffsetTwoGiB", [] { return trackOneAt(0x80000000u); }, 1, 0},
+    // A size of 2^31 or more fails every track.
+    {"SizeNegative", [] { return trackOneAt(0, 0x80000000u); }, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, TrackCheck, testing::ValuesIn(kTrackCheckCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrackCheck, PositionPastTwoGiBReadsNothing)
+{
+    TestImage t(trackPastTwoGiB(), false);
+    ASSERT_EQ(t.image.diskCount(), 2);
+    ASSERT_TRUE(t.image.selectDisk(1));
+    std::uint8_t dest[256];
+    EXPECT_EQ(t.image.readSector(1, 0, 0, 1, 1, dest, sizeof dest), 0);
+    EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, dest, sizeof dest), 256);
+}
+
+// A negative entry is not a way back into the disk before this one: here it
+// would land on the first disk's sector (0, 0, 1, 1).
+TEST(TrackCheck, NegativeOffsetDoesNotReachBack)
+{
+    Disk before;
+    before.tracks[0] = {sectorOf(1, kA)};
+    Disk after;
+    after.tracks[0] = {sectorOf(1, kB)};
+    after.trackOffsets[1] = static_cast<std::uint32_t>(-272);  // one record back
+    TestImage t(concat({before.bytes(), after.bytes()}), false);
+    ASSERT_TRUE(t.image.selectDisk(1));
+    std::uint8_t dest[256];
+    EXPECT_EQ(t.image.readSector(1, 0, 0, 1, 1, dest, sizeof dest), 0);
+    EXPECT_EQ(t.image.readTrackIds(1, dest, sizeof dest), 0);
+    EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, dest, sizeof dest), 256);
+}
+
+TEST(TrackCheck, NoDiskSelectedReadsNothing)
+{
+    TestImage t(trackOneAt(0), false);
+    std::uint8_t dest[256];
+    EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, dest, sizeof dest), 0);
+}
+
+// Every operation seeks first, so the order of calls does not matter.
+TEST(Lookup, ResultsDoNotDependOnEarlierCalls)
+{
+    TestImage t(oneTrack({sectorOf(1, kA), sectorOf(2, kB)}));
+    std::uint8_t dest[256];
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 2, 1, dest, sizeof dest), 256);
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 1, 1, dest, sizeof dest), 256);
+    EXPECT_EQ(Bytes(dest, dest + 256), kA);
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 9, 1, dest, sizeof dest), 0);
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 2, 1, dest, sizeof dest), 256);
+    EXPECT_EQ(Bytes(dest, dest + 256), kB);
+}
+
+}  // namespace
+}  // namespace d88test

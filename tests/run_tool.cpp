@@ -1,0 +1,74 @@
+#include "run_tool.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "d88_builder.h"
+
+namespace d88test {
+
+bool parseToolCommand(int argc, char** argv, ToolCommand& command)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--tool=", 0) == 0) {
+            command.tool = arg.substr(7);
+        } else if (arg.rfind("--launcher=", 0) == 0) {
+            command.launcher.push_back(arg.substr(11));
+        }
+    }
+    return !command.tool.empty();
+}
+
+ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,
+                const std::string& cwd, bool merged)
+{
+    // Output goes to files, not pipes: nothing is left waiting on a reader,
+    // whatever the program or its launcher starts in the background.
+    TempDir capture;
+    const std::string outPath = capture.file("out");
+    const std::string errPath = capture.file("err");
+
+    std::vector<std::string> words = command.launcher;
+    words.push_back(command.tool);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    ToolRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = merged ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||
+            dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(127);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0) {
+        return run;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return run;
+        }
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes out = readFile(outPath);
+    const Bytes err = readFile(errPath);
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+}  // namespace d88test

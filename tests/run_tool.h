@@ -1,0 +1,35 @@
+// Runs the program under test as a child process, the way a user would: in
+// a directory of its own, with its standard output and error captured.
+#ifndef WEXELCUT_TESTS_RUN_TOOL_H
+#define WEXELCUT_TESTS_RUN_TOOL_H
+
+#include <string>
+#include <vector>
+
+namespace d88test {
+
+struct ToolRun {
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// The command that starts the program: its path, optionally behind a
+// launcher (an emulator, say). Set once from the test's own arguments.
+struct ToolCommand {
+    std::vector<std::string> launcher;
+    std::string tool;
+};
+
+// Takes --tool=PATH and any number of --launcher=WORD out of the arguments
+// left after the test framework's own; false when --tool is missing.
+bool parseToolCommand(int argc, char** argv, ToolCommand& command);
+
+// Runs the command with `args` in directory `cwd`. With `merged`, standard
+// error goes where standard output goes and `out` holds both, in order.
+ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,
+                const std::string& cwd, bool merged = false);
+
+}  // namespace d88test
+
+#endif

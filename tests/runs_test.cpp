@@ -1,0 +1,222 @@
+// Runs of sectors across tracks, sides and cylinders, and the track listing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "d88_builder.h"
+#include "reader/d88_image.h"
+#include "test_image.h"
+
+namespace d88test {
+namespace {
+
+// Plain tracks 0 to 9 of 16 sectors, changed as a case needs.
+Disk plainDisk(const std::function<void(Disk&)>& change = {})
+{
+    Disk disk;
+    for (int track = 0; track < 10; ++track) {
+        disk.tracks[track] = plainTrack(track);
+    }
+    if (change) {
+        change(disk);
+    }
+    return disk;
+}
+
+// The data of sector R of a track, as stored (its place in the track is R - 1).
+using SectorRef = std::pair<int, int>;
+
+// Every sector in [from, to] of a track, in order.
+std::vector<SectorRef> sectors(int track, int from, int to)
+{
+    std::vector<SectorRef> out;
+    for (int r = from; r <= to; ++r) {
+        out.emplace_back(track, r);
+    }
+    return out;
+}
+
+std::vector<SectorRef> operator+(std::vector<SectorRef> a, const std::vector<SectorRef>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct RunCase {
+    const char* name;
+    std::function<void(Disk&)> change;
+    int track, c, h, r, n, length;
+    int result;
+    std::vector<SectorRef> expected;  // whose data make up the result's bytes
+    int untouchedFrom;                // dest from here on is never written
+    int firstSector = 1;
+    int lastSector = 16;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Run : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Run, ReadsConsecutiveSectors)
+{
+    const RunCase& p = GetParam();
+    const Disk disk = plainDisk(p.change);
+    TestImage t(disk.bytes());
+    t.image.setSectorRange(p.firstSector, p.lastSector);
+
+    static std::uint8_t dest[64 * 1024];
+    std::memset(dest, 0xEE, sizeof dest);
+    ASSERT_EQ(t.image.readSectors(p.track, p.c, p.h, p.r, p.n, dest, p.length), p.result);
+
+    Bytes expected;
+    for (const auto& [track, r] : p.expected) {
+        // One chunk of each sector, however much it holds.
+        const Bytes& data = disk.tracks.at(track).at(static_cast<std::size_t>(r - 1)).data;
+        const std::size_t chunk = std::min(data.size(), static_cast<std::size_t>(128) << p.n);
+        expected.insert(expected.end(), data.begin(), data.begin() + static_cast<long>(chunk));
+    }
+    expected.resize(static_cast<std::size_t>(p.result));
+    EXPECT_EQ(Bytes(dest, dest + p.result), expected);
+    for (std::size_t i = static_cast<std::size_t>(p.untouchedFrom); i < sizeof dest; ++i) {
+        ASSERT_EQ(dest[i], 0xEE) << "byte " << i << " written";
+    }
+}
+
+const RunCase kRunCases[] = {
+    {"LengthZero", {}, 2, 1, 0, 1, 1, 0, 0, {}, 0},
+    {"LengthNegative", {}, 2, 1, 0, 1, 1, -256, 0, {}, 0},
+    // The last read of a run is cut to what is left: 256, 256, then 88.
+    {"PartOfTheLastSector", {}, 2, 1, 0, 1, 1, 600, 600, sectors(2, 1, 3), 600},
+    // Side 0 to side 1 of the same cylinder, then side 0 of the next.
+    {"AcrossSideAndCylinder", {}, 2, 1, 0, 1, 1, 40 * 256, 40 * 256,
+     sectors(2, 1, 16) + sectors(3, 1, 16) + sectors(4, 1, 8), 40 * 256},
+    {"FromSideOneSectorSixteen", {}, 3, 1, 1, 16, 1, 512, 512, sectors(3, 16, 16) + sectors(4, 1, 1), 512},
+    {"RangeOneToNine", {}, 2, 1, 0, 1, 1, 12 * 256, 12 * 256, sectors(2, 1, 9) + sectors(3, 1, 3), 12 * 256, 1, 9},
+    {"MissingThirdSector", [](Disk& d) { d.tracks[2].erase(d.tracks[2].begin() + 2); },
+     2, 1, 0, 1, 1, 4 * 256, 512, sectors(2, 1, 2), 512},
+    {"MissingFirstSector", [](Disk& d) { d.tracks[2].erase(d.tracks[2].begin()); },
+     2, 1, 0, 1, 1, 4 * 256, 0, {}, 0},
+    {"MissingNextTrack", [](Disk& d) { d.tracks.erase(3); },
+     2, 1, 0, 1, 1, 20 * 256, 16 * 256, sectors(2, 1, 16), 16 * 256},
+    // A short sector ends the run with the sectors before it (its own bytes
+    // may have landed, but are not counted); a long one gives one chunk.
+    {"ShortSectorEndsTheRun", [](Disk& d) { d.tracks[2][1].data.resize(128); },
+     2, 1, 0, 1, 1, 4 * 256, 256, sectors(2, 1, 1), 256 + 128},
+    {"LongSectorGivesOneChunk", [](Disk& d) { d.tracks[2][1].data.resize(300, 0x55); },
+     2, 1, 0, 1, 1, 3 * 256, 3 * 256, sectors(2, 1, 3), 3 * 256},
+    {"SizeCodeZero", [](Disk& d) { d.tracks[5] = plainTrack(5, 16, 0); },
+     5, 2, 1, 1, 0, 3 * 128, 3 * 128, sectors(5, 1, 3), 3 * 128},
+    // 128 << n must be a positive 32-bit number.
+    {"SizeCodeNegative", {}, 2, 1, 0, 1, -1, 256, 0, {}, 0},
+    {"SizeCodeTooLarge", {}, 2, 1, 0, 1, 24, 256, 0, {}, 0},
+    {"PastTheLastTrack", [](Disk& d) { d.tracks[kTrackCount - 1] = plainTrack(kTrackCount - 1); },
+     kTrackCount - 1, (kTrackCount - 1) >> 1, 1, 16, 1, 512, 256, sectors(kTrackCount - 1, 16, 16), 256},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, Run, testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The track listing ---------------------------------------------------
+
+struct ListingCase {
+    const char* name;
+    std::function<void(Disk&)> change;
+    int track;
+    int capacity;
+    int result;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Listing : public testing::TestWithParam<ListingCase> {};
+
+// The IDs come out in stored order, whatever their values.
+TEST_P(Listing, GivesIdsInStoredOrder)
+{
+    const ListingCase& p = GetParam();
+    const Disk disk = plainDisk(p.change);
+    TestImage t(disk.bytes());
+
+    std::uint8_t dest[256];
+    std::memset(dest, 0xEE, sizeof dest);
+    ASSERT_EQ(t.image.readTrackIds(p.track, dest, p.capacity), p.result);
+
+    // The IDs of this track and, past a count of 0, of those stored after it.
+    Bytes expected;
+    for (auto it = disk.tracks.find(p.track); it != disk.tracks.end(); ++it) {
+        for (const Sector& s : it->second) {
+            expected.insert(expected.end(), {s.c, s.h, s.r, s.n});
+        }
+    }
+    expected.resize(static_cast<std::size_t>(p.result));
+    EXPECT_EQ(Bytes(dest, dest + p.result), expected);
+    for (std::size_t i = static_cast<std::size_t>(p.result); i < sizeof dest; ++i) {
+        ASSERT_EQ(dest[i], 0xEE) << "byte " << i << " written";
+    }
+}
+
+void shuffleTrackTwo(Disk& d)
+{
+    std::swap(d.tracks[2][0], d.tracks[2][9]);
+    d.tracks[2][3].r = 0xC3;
+    d.tracks[2][4].c = 0x77;
+}
+
+// Track 9 is the last stored: its sector counts of 0 let the listing run to
+// the end of the file.
+void countZero(Disk& d)
+{
+    for (Sector& s : d.tracks[8]) {
+        s.count = 0;
+    }
+    d.tracks[9].resize(3);
+    for (Sector& s : d.tracks[9]) {
+        s.count = 0;
+    }
+}
+
+const ListingCase kListingCases[] = {
+    {"WholeTrack", {}, 2, 64, 64},
+    {"RoomForTwo", {}, 2, 8, 8},
+    {"PartOfAnIdIsNotWritten", {}, 2, 6, 4},
+    {"CapacityZero", {}, 2, 0, 0},
+    {"CapacityNegative", {}, 2, -4, 0},
+    {"LargerCapacityStopsAtTheCount", {}, 2, 256, 64},
+    {"StoredOrderAndOddIds", shuffleTrackTwo, 2, 64, 64},
+    {"ShortAndLongSectorsSkipped", [](Disk& d) { d.tracks[2][0].data.resize(100); d.tracks[2][1].data.resize(1000); }, 2, 256, 64},
+    {"AbsentTrack", [](Disk& d) { d.tracks.erase(2); }, 2, 64, 0},
+    {"IndexPastTable", {}, kTrackCount, 64, 0},
+    // A count of 0 does not end the listing: it runs on into the next track
+    // until the capacity is used up or the file ends.
+    {"CountZeroRunsOnToCapacity", countZero, 8, 40, 40},
+    {"CountZeroRunsOnToEndOfFile", countZero, 8, 256, 19 * 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, Listing, testing::ValuesIn(kListingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Listing, FileEndingInsideAHeaderStopsThere)
+{
+    Disk disk;
+    disk.tracks[0] = plainTrack(0, 4);
+    Bytes bytes = disk.bytes();
+    bytes.resize(bytes.size() - 256 - 8);  // into the fourth sector's header
+    TestImage t(bytes);
+    std::uint8_t dest[64];
+    EXPECT_EQ(t.image.readTrackIds(0, dest, sizeof dest), 12);
+}
+
+}  // namespace
+}  // namespace d88test

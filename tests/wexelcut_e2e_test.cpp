@@ -1,0 +1,346 @@
+// wexelcut as a user runs it: a fresh directory, an image made by the
+// builder, and the bytes of standard output, standard error, the exit status
+// and the files left behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "d88_builder.h"
+#include "run_tool.h"
+
+namespace d88test {
+namespace {
+
+ToolCommand command;
+
+// The texts, byte for byte (Shift-JIS).
+const std::string kRecognised =
+    "WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+const std::string kCannotOpen =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab"
+    "\x82\xdc\x82\xb9\x82\xf1.\n";
+
+std::string cutting(const std::string& name)
+{
+    return "cutting ... " + name + "\n";
+}
+
+std::string cannotRead(const std::string& name)
+{
+    return name + ": \x83\x66\x83\x42\x83\x58\x83\x4e\x82\xa9\x82\xe7\x93\xc7\x82\xdd\x8d\x9e"
+                  "\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n";
+}
+
+std::string readOnly(const std::string& name, int wanted, int got)
+{
+    return name + ": " + std::to_string(wanted) + " \x83\x6f\x83\x43\x83\x67\x92\x86 " +
+           std::to_string(got) +
+           " \x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc"
+           "\x82\xb9\x82\xf1.\n";
+}
+
+std::string cannotWrite(const std::string& name)
+{
+    return name + ": \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n";
+}
+
+// The disk's files: name, first track, length. Every run starts at sector 1.
+struct FileRow {
+    const char* name;
+    int track;
+    int length;
+};
+
+const FileRow kFiles[] = {
+    {"PAGE01", 2, 0x7300},  {"PAGE02", 10, 0x2600}, {"PAGE03", 13, 0x3700},
+    {"PAGE04", 17, 0x5900}, {"PAGE05", 19, 0x3900}, {"PAGE06", 23, 0x4700},
+    {"PAGE07", 28, 0x5300}, {"PAGE08", 34, 0x4400}, {"PAGE09", 39, 0x3800},
+    {"PAGE10", 43, 0x4E00}, {"ENDING", 48, 0x4600},
+};
+
+std::map<std::string, Bytes> filesIn(const std::string& dir)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            files[entry.path().filename().string()] = readFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// ---- Command line and recognition -----------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::function<Bytes()> image;  // written as image.d88 beside the run's directory
+    std::vector<std::string> args;  // "IMAGE" stands for the image's path
+    int status;
+    std::string out;
+    std::string err;  // "USAGE" stands for the usage text
+};
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Bytes wexelWith(const std::function<void(Disk&)>& change)
+{
+    Disk disk = wexelDisk();
+    change(disk);
+    return disk.bytes();
+}
+
+void putSignatureAt(Disk& disk, int at)
+{
+    Bytes& boot = disk.tracks[0][0].data;
+    std::fill(boot.begin(), boot.begin() + 17, 0);
+    std::copy(kWexelSignature, kWexelSignature + 16, boot.begin() + at);
+}
+
+class Start : public testing::TestWithParam<StartCase> {};
+
+TEST_P(Start, RecognisesOnlyTheWexelDisk)
+{
+    const StartCase& p = GetParam();
+    TempDir dir;
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    const std::string image = dir.file("image.d88");
+    if (p.image) {
+        writeFile(image, p.image());
+    }
+    std::vector<std::string> args = p.args;
+    std::replace(args.begin(), args.end(), std::string("IMAGE"), image);
+
+    const ToolRun run = runTool(command, args, cwd);
+    EXPECT_EQ(run.status, p.status);
+    if (p.out == "CUT") {
+        EXPECT_EQ(run.out.substr(0, kRecognised.size()), kRecognised);
+        EXPECT_EQ(filesIn(cwd).size(), 11u);
+    } else {
+        EXPECT_EQ(run.out, p.out);
+        EXPECT_TRUE(filesIn(cwd).empty());
+    }
+    if (p.err == "USAGE") {
+        // The invocation name is what the system hands the program.
+        const std::string tail = " [d88file]\n";
+        EXPECT_EQ(run.err.rfind("Usage: ", 0), 0u) << run.err;
+        ASSERT_GE(run.err.size(), tail.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+        if (command.launcher.empty()) {
+            EXPECT_EQ(run.err, "Usage: " + command.tool + tail);
+        }
+    } else {
+        EXPECT_EQ(run.err, p.err);
+    }
+}
+
+const StartCase kStartCases[] = {
+    {"NoArgument", nullptr, {}, 1, "", "USAGE"},
+    {"TwoArguments", [] { return wexelDisk().bytes(); }, {"IMAGE", "IMAGE"}, 1, "", "USAGE"},
+    {"MissingFile", nullptr, {"IMAGE"}, 1, "", kCannotOpen},
+    {"EmptyFile", [] { return Bytes(); }, {"IMAGE"}, 0, "", ""},
+    {"NotAnImage", [] { return randomBytes(5000, 7); }, {"IMAGE"}, 0, "", ""},
+    {"SignatureAtByteZero", [] { return wexelWith([](Disk& d) { putSignatureAt(d, 0); }); }, {"IMAGE"}, 0, "", ""},
+    {"SignatureWithOneByteWrong", [] { return wexelWith([](Disk& d) { d.tracks[0][0].data[16] ^= 0x20; }); }, {"IMAGE"}, 0, "", ""},
+    {"NoBootSector", [] { return wexelWith([](Disk& d) { d.tracks[0].erase(d.tracks[0].begin()); }); }, {"IMAGE"}, 0, "", ""},
+    {"NoTrackZero", [] { return wexelWith([](Disk& d) { d.tracks.erase(0); }); }, {"IMAGE"}, 0, "", ""},
+    // Only the first disk of a file is examined.
+    {"WexelDiskSecond", [] { Disk other; other.tracks[0] = plainTrack(0); return concat({other.bytes(), wexelDisk().bytes()}); }, {"IMAGE"}, 0, "", ""},
+    {"WexelDiskFirst", [] { Disk other; other.tracks[0] = plainTrack(0); return concat({wexelDisk().bytes(), other.bytes()}); }, {"IMAGE"}, 0, "CUT", ""},
+    // Byte 0 of the boot sector is not looked at.
+    {"AnyFirstByte", [] { return wexelWith([](Disk& d) { d.tracks[0][0].data[0] = 0xFF; }); }, {"IMAGE"}, 0, "CUT", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Wexelcut, Start, testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Cutting -------------------------------------------------------------
+
+// What became of one file.
+struct Outcome {
+    enum Kind { kWhole, kUnreadable, kBrokenOff, kUnwritable } kind = kWhole;
+    int got = 0;  // for kBrokenOff: the bytes read
+};
+
+struct CutCase {
+    const char* name;
+    std::function<void(Disk&)> damage;                 // on the disk's layout, not its data
+    std::function<void(Bytes&)> cut;                   // on the image's bytes
+    std::function<void(const std::string&)> prepare;   // on the run's directory
+    std::map<std::string, Outcome> outcomes;           // files not named are cut whole
+};
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Where sector R of track T starts in the whole image: the header, then 80
+// tracks of 16 records of a 16-byte header and 256 bytes of data.
+std::size_t recordAt(int track, int r)
+{
+    return 0x2B0 + static_cast<std::size_t>(track) * 16 * 272 + static_cast<std::size_t>(r - 1) * 272;
+}
+
+void eachFileExisting(const std::string& cwd)
+{
+    for (const FileRow& row : kFiles) {
+        writeFile(cwd + "/" + row.name, Bytes(0x50000, 0xAA));
+    }
+}
+
+class Cut : public testing::TestWithParam<CutCase> {};
+
+TEST_P(Cut, WritesEachFileOrSaysWhyNot)
+{
+    const CutCase& p = GetParam();
+    const Disk disk = wexelDisk();
+    Disk damaged = disk;
+    if (p.damage) {
+        p.damage(damaged);
+    }
+    Bytes image = damaged.bytes();
+    if (p.cut) {
+        p.cut(image);
+    }
+    TempDir dir;
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    writeFile(dir.file("image.d88"), image);
+    if (p.prepare) {
+        p.prepare(cwd);
+    }
+
+    std::string out = kRecognised;
+    std::string err;
+    int status = 0;
+    std::map<std::string, Bytes> files;
+    for (const FileRow& row : kFiles) {
+        const auto found = p.outcomes.find(row.name);
+        const Outcome outcome = found == p.outcomes.end() ? Outcome() : found->second;
+        Bytes data = plainRun(disk, row.track, row.length);
+        switch (outcome.kind) {
+        case Outcome::kWhole:
+            out += cutting(row.name);
+            files[row.name] = data;
+            break;
+        case Outcome::kUnreadable:
+            err += cannotRead(row.name);
+            status = 2;
+            break;
+        case Outcome::kBrokenOff:
+            out += cutting(row.name);
+            err += readOnly(row.name, row.length, outcome.got);
+            std::fill(data.begin() + outcome.got, data.end(), 0);
+            files[row.name] = data;
+            status = 2;
+            break;
+        case Outcome::kUnwritable:
+            out += cutting(row.name);
+            err += cannotWrite(row.name);
+            status = 2;
+            break;
+        }
+    }
+
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
+    EXPECT_EQ(run.status, status);
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+    const std::map<std::string, Bytes> left = filesIn(cwd);
+    for (const FileRow& row : kFiles) {
+        const auto expected = files.find(row.name);
+        const auto actual = left.find(row.name);
+        if (expected == files.end()) {
+            EXPECT_EQ(actual, left.end()) << row.name << " should not be a file";
+            continue;
+        }
+        ASSERT_NE(actual, left.end()) << row.name << " is missing";
+        EXPECT_EQ(actual->second.size(), static_cast<std::size_t>(row.length)) << row.name;
+        EXPECT_TRUE(actual->second == expected->second) << row.name << " holds other bytes";
+    }
+}
+
+const CutCase kCutCases[] = {
+    {"WholeImage", {}, {}, {}, {}},
+    {"ExistingLongerFilesAreTruncated", {}, {}, eachFileExisting, {}},
+    // Sectors are found by ID, not by place.
+    {"SectorsStoredOutOfOrder",
+     [](Disk& d) {
+         for (auto& [index, track] : d.tracks) {
+             std::reverse(track.begin(), track.end());
+             std::swap(track[3], track[11]);
+         }
+     },
+     {}, {}, {}},
+    {"TrackTwoAbsent", [](Disk& d) { d.tracks.erase(2); }, {}, {}, {{"PAGE01", {Outcome::kUnreadable}}}},
+    // Sector 11 of track 10 is missing: PAGE02 keeps its length, zero past
+    // its first 10 sectors, and never PAGE01's bytes.
+    {"PageTwoBreaksOffAfterTenSectors",
+     [](Disk& d) { d.tracks[10].erase(d.tracks[10].begin() + 10); },
+     {}, {}, {{"PAGE02", {Outcome::kBrokenOff, 10 * 256}}}},
+    // PAGE04 runs over all of PAGE05's sectors: one gap breaks both.
+    {"GapInsidePageFive",
+     [](Disk& d) { d.tracks[20][4].r = 0x55; },
+     {}, {}, {{"PAGE04", {Outcome::kBrokenOff, 0x2000 + 16 * 256 + 4 * 256}}, {"PAGE05", {Outcome::kBrokenOff, 16 * 256 + 4 * 256}}}},
+    // The file ends in ENDING's run, on track 50, sector 3.
+    {"FileEndsInsideASector", {}, [](Bytes& b) { b.resize(recordAt(50, 3) + 16 + 100); }, {},
+     {{"ENDING", {Outcome::kBrokenOff, 34 * 256}}}},
+    {"FileEndsInsideASectorHeader", {}, [](Bytes& b) { b.resize(recordAt(50, 3) + 8); }, {},
+     {{"ENDING", {Outcome::kBrokenOff, 34 * 256}}}},
+    {"FileEndsBeforeEnding", {}, [](Bytes& b) { b.resize(recordAt(48, 1)); }, {},
+     {{"ENDING", {Outcome::kUnreadable}}}},
+    // A file that cannot be written is said and the walk goes on.
+    {"DirectoryInTheWay", {}, {}, [](const std::string& cwd) { mkdir((cwd + "/PAGE03").c_str(), 0700); },
+     {{"PAGE03", {Outcome::kUnwritable}}}},
+    {"OutputIsFullDevice", {}, {},
+     [](const std::string& cwd) { ASSERT_EQ(symlink("/dev/full", (cwd + "/PAGE07").c_str()), 0); },
+     {{"PAGE07", {Outcome::kUnwritable}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Wexelcut, Cut, testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output is flushed before each message on standard error, so the
+// two read in the order things happened when they share a terminal.
+TEST(Cut, MessagesFollowTheirProgressLines)
+{
+    Disk disk = wexelDisk();
+    disk.tracks.erase(2);
+    disk.tracks[10].erase(disk.tracks[10].begin() + 10);
+    TempDir dir;
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    writeFile(dir.file("image.d88"), disk.bytes());
+
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, true);
+    EXPECT_EQ(run.status, 2);
+    const std::string start = kRecognised + cannotRead("PAGE01") + cutting("PAGE02") +
+                              readOnly("PAGE02", 0x2600, 2560) + cutting("PAGE03");
+    EXPECT_EQ(run.out.substr(0, start.size()), start);
+}
+
+}  // namespace
+}  // namespace d88test
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (!d88test::parseToolCommand(argc, argv, d88test::command) && !GTEST_FLAG_GET(list_tests)) {
+        std::fprintf(stderr, "usage: %s --tool=PATH [--launcher=WORD]...\n", argv[0]);
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}

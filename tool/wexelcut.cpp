@@ -1,0 +1,160 @@
+#include "tool/wexelcut.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "reader/d88_image.h"
+
+// The texts are Shift-JIS (code page 932) bytes, as the console of the
+// disk's users shows them; the full stops are ASCII.
+
+namespace {
+
+// One image and one buffer serve the whole run. The buffer holds a whole
+// 2D disk: 80 tracks of 16 sectors of 256 bytes.
+D88Image diskImage;
+std::uint8_t dataBuffer[0x50000];
+
+// Windows' MAX_PATH, the longest name a row could hold.
+constexpr int kCutNameSize = 260;
+
+// Where one file lies on the disk. Every file starts on a sector of its
+// own and is read in 256-byte sectors; a row with sector 0 ends the table.
+struct CutEntry {
+    char name[kCutNameSize];
+    std::int32_t track;
+    std::int32_t sector;
+    std::int32_t length;
+};
+
+// Every row's run, read from the first byte of the buffer, fits in it.
+template <int Rows>
+constexpr bool fitsDataBuffer(const CutEntry (&table)[Rows])
+{
+    for (const CutEntry& row : table) {
+        if (row.length < 0 || row.length > static_cast<std::int32_t>(sizeof dataBuffer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the bytes to a file of that name, created or truncated; a full
+// disk often shows up only when the file is closed.
+bool writeFile(const char* name, const std::uint8_t* data, int length)
+{
+    std::FILE* out = std::fopen(name, "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, static_cast<std::size_t>(length), out) ==
+                         static_cast<std::size_t>(length);
+    return std::fclose(out) == 0 && written;
+}
+
+// Reads offset + length bytes of the run starting at sector (c, h, r, n) of
+// `track` into dataBuffer and writes `length` of them, from `offset` on, to
+// the file `name`. True when the file was cut whole; every failure is said
+// on standard error, after what standard output holds so far.
+bool cutFile(const char* name, int track, int c, int h, int r, int n, int offset, int length)
+{
+    const int wanted = offset + length;
+    const int got = diskImage.readSectors(track, c, h, r, n, dataBuffer, wanted);
+    if (got == 0) {
+        std::fflush(stdout);
+        // "%s: cannot read from the disk."
+        std::fprintf(stderr,
+                     "%s: \x83\x66\x83\x42\x83\x58\x83\x4e\x82\xa9\x82\xe7"
+                     "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
+                     name);
+        return false;
+    }
+
+    std::printf("cutting ... %s\n", name);
+    bool whole = true;
+    if (got < wanted) {
+        // The file keeps its full length, but what the run did not reach is
+        // zero, never what an earlier file left in the buffer.
+        std::memset(dataBuffer + got, 0, static_cast<std::size_t>(wanted - got));
+        std::fflush(stdout);
+        // "%s: only %d of %d bytes could be read." (total first, then read)
+        std::fprintf(stderr,
+                     "%s: %d \x83\x6f\x83\x43\x83\x67\x92\x86 %d "
+                     "\x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9"
+                     "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
+                     name, wanted, got);
+        whole = false;
+    }
+    if (!writeFile(name, dataBuffer + offset, length)) {
+        std::fflush(stdout);
+        // "%s: cannot write."
+        std::fprintf(stderr, "%s: \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n", name);
+        whole = false;
+    }
+    return whole;
+}
+
+}  // namespace
+
+int wexelcutMain(int argc, char* argv[])
+{
+    // Bytes 1 to 16 of the boot sector (track 0, ID 0 0 1 1); no terminator
+    // is compared.
+    constexpr char kSignature[] = "Wexel X1 diskSys";
+    constexpr std::size_t kSignatureSize = sizeof kSignature - 1;
+    constexpr int kSignatureOffset = 1;
+    constexpr int kBootSectorSize = 256;
+
+    constexpr CutEntry kCutTable[] = {
+        // name       track  sector  length
+        {"PAGE01",    2,     1,      0x7300},
+        {"PAGE02",    10,    1,      0x2600},
+        {"PAGE03",    13,    1,      0x3700},
+        {"PAGE04",    17,    1,      0x5900},  // runs on over all of PAGE05
+        {"PAGE05",    19,    1,      0x3900},
+        {"PAGE06",    23,    1,      0x4700},
+        {"PAGE07",    28,    1,      0x5300},
+        {"PAGE08",    34,    1,      0x4400},
+        {"PAGE09",    39,    1,      0x3800},
+        {"PAGE10",    43,    1,      0x4E00},
+        {"ENDING",    48,    1,      0x4600},
+        {"",          0,     0,      0},
+    };
+    static_assert(fitsDataBuffer(kCutTable), "a row of the cut table overruns dataBuffer");
+
+    if (argc != 2) {
+        const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut";
+        std::fprintf(stderr, "Usage: %s [d88file]\n", program);
+        return 1;
+    }
+    if (!diskImage.open(argv[1])) {
+        // "Cannot open the file."
+        std::fprintf(stderr,
+                     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76"
+                     "\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n");
+        return 1;
+    }
+
+    // Only the first disk is examined. When it cannot be selected or its
+    // boot sector read, the buffer stays zero and the signature cannot match.
+    diskImage.selectDisk(0);
+    diskImage.setSectorRange(1, 16);
+    diskImage.readSector(0, 0, 0, 1, 1, dataBuffer, kBootSectorSize);
+    if (std::memcmp(dataBuffer + kSignatureOffset, kSignature, kSignatureSize) != 0) {
+        // Another disk: quiet, so that cutters for other disks can be run
+        // over the same image.
+        return 0;
+    }
+    // "WEXEL (X1 edition) recognised."
+    std::printf("WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n");
+
+    int status = 0;
+    for (const CutEntry* row = kCutTable; row->sector != 0; ++row) {
+        if (!cutFile(row->name, row->track, row->track >> 1, row->track & 1, row->sector, 1, 0,
+                     row->length)) {
+            status = 2;
+        }
+    }
+    return status;
+}
