@@ -18,9 +18,26 @@ bool parseToolCommand(int argc, char** argv, ToolCommand& command)
             command.tool = arg.substr(7);
         } else if (arg.rfind("--launcher=", 0) == 0) {
             command.launcher.push_back(arg.substr(11));
+        } else if (arg == "--crlf") {
+            command.crlf = true;
         }
     }
     return !command.tool.empty();
+}
+
+std::string ToolCommand::text(const std::string& lines) const
+{
+    if (!crlf) {
+        return lines;
+    }
+    std::string out;
+    for (const char c : lines) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
 }
 
 ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,

@@ -19,10 +19,15 @@ struct ToolRun {
 struct ToolCommand {
     std::vector<std::string> launcher;
     std::string tool;
+    bool crlf = false;  // its text lines end in CR LF, as on Windows
+
+    // A text of LF-ended lines as the program writes it.
+    std::string text(const std::string& lines) const;
 };
 
-// Takes --tool=PATH and any number of --launcher=WORD out of the arguments
-// left after the test framework's own; false when --tool is missing.
+// Takes --tool=PATH, any number of --launcher=WORD and --crlf out of the
+// arguments left after the test framework's own; false when --tool is
+// missing.
 bool parseToolCommand(int argc, char** argv, ToolCommand& command);
 
 // Runs the command with `args` in directory `cwd`. With `merged`, standard

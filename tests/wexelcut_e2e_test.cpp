@@ -126,15 +126,16 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
     const ToolRun run = runTool(command, args, cwd);
     EXPECT_EQ(run.status, p.status);
     if (p.out == "CUT") {
-        EXPECT_EQ(run.out.substr(0, kRecognised.size()), kRecognised);
+        const std::string recognised = command.text(kRecognised);
+        EXPECT_EQ(run.out.substr(0, recognised.size()), recognised);
         EXPECT_EQ(filesIn(cwd).size(), 11u);
     } else {
-        EXPECT_EQ(run.out, p.out);
+        EXPECT_EQ(run.out, command.text(p.out));
         EXPECT_TRUE(filesIn(cwd).empty());
     }
     if (p.err == "USAGE") {
         // The invocation name is what the system hands the program.
-        const std::string tail = " [d88file]\n";
+        const std::string tail = command.text(" [d88file]\n");
         EXPECT_EQ(run.err.rfind("Usage: ", 0), 0u) << run.err;
         ASSERT_GE(run.err.size(), tail.size());
         EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
@@ -142,7 +143,7 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
             EXPECT_EQ(run.err, "Usage: " + command.tool + tail);
         }
     } else {
-        EXPECT_EQ(run.err, p.err);
+        EXPECT_EQ(run.err, command.text(p.err));
     }
 }
 
@@ -257,8 +258,8 @@ TEST_P(Cut, WritesEachFileOrSaysWhyNot)
 
     const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
     EXPECT_EQ(run.status, status);
-    EXPECT_EQ(run.out, out);
-    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.out, command.text(out));
+    EXPECT_EQ(run.err, command.text(err));
     const std::map<std::string, Bytes> left = filesIn(cwd);
     for (const FileRow& row : kFiles) {
         const auto expected = files.find(row.name);
@@ -329,7 +330,7 @@ TEST(Cut, MessagesFollowTheirProgressLines)
     EXPECT_EQ(run.status, 2);
     const std::string start = kRecognised + cannotRead("PAGE01") + cutting("PAGE02") +
                               readOnly("PAGE02", 0x2600, 2560) + cutting("PAGE03");
-    EXPECT_EQ(run.out.substr(0, start.size()), start);
+    EXPECT_EQ(run.out.substr(0, command.text(start).size()), command.text(start));
 }
 
 }  // namespace
