@@ -27,16 +27,6 @@ bool idMatches(const std::uint8_t* header, int c, int h, int r, int n)
            header[kRecordOffset] == r && header[kSizeCodeOffset] == n;
 }
 
-// Seeks to an absolute position; positions that a 32-bit long cannot hold
-// count as unreachable, whatever the size of long here.
-bool seekTo(std::FILE* file, std::int64_t position)
-{
-    if (position < 0 || position > kMaxFilePosition) {
-        return false;
-    }
-    return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
-}
-
 }  // namespace
 
 D88Image::D88Image()
@@ -49,7 +39,10 @@ D88Image::D88Image()
       diskOffset(0),
       trackOffsets(),
       media(-1),
-      name()
+      name(),
+      position(-1),
+      streamBuffer(nullptr),
+      streamBufferSize(0)
 {
 }
 
@@ -67,6 +60,7 @@ bool D88Image::open(const char* path)
             std::fclose(file);
         }
         file = nullptr;
+        position = -1;
         count = 0;
         media = -1;
         return true;
@@ -75,6 +69,10 @@ bool D88Image::open(const char* path)
     file = std::fopen(path, "rb");
     if (file == nullptr) {
         return false;
+    }
+    position = 0;
+    if (streamBuffer != nullptr) {
+        std::setvbuf(file, streamBuffer, _IOFBF, streamBufferSize);
     }
 
     // Walk the chain of disk headers: each one's size field leads to the
@@ -85,8 +83,7 @@ bool D88Image::open(const char* path)
     count = 0;
     while (count < kMaxDisks) {
         diskOffsets[count] = static_cast<std::int32_t>(offset);
-        if (!seekTo(file, offset) ||
-            std::fread(header, 1, sizeof header, file) < sizeof header) {
+        if (!seekTo(offset) || readBytes(header, sizeof header) < sizeof header) {
             break;
         }
         ++count;
@@ -114,8 +111,7 @@ bool D88Image::selectDisk(int index)
     }
 
     std::uint8_t header[kDiskHeaderSize];
-    if (!seekTo(file, diskOffsets[index]) ||
-        std::fread(header, 1, sizeof header, file) < sizeof header) {
+    if (!seekTo(diskOffsets[index]) || readBytes(header, sizeof header) < sizeof header) {
         return false;
     }
     for (int i = 0; i < kTrackCount; ++i) {
@@ -125,14 +121,53 @@ bool D88Image::selectDisk(int index)
     media = header[kMediaOffset];
     diskSize = toSigned32(readLe32(header + kDiskSizeOffset));
     // The name field need not end in a NUL; name[kNameSize] always does.
-    std::strncpy(name, reinterpret_cast<const char*>(header + kNameOffset), kNameSize);
+    // As strncpy would: up to the first NUL, then NULs.
+    bool ended = false;
+    for (int i = 0; i < kNameSize; ++i) {
+        const char c = static_cast<char>(header[kNameOffset + i]);
+        ended = ended || c == '\0';
+        name[i] = ended ? '\0' : c;
+    }
     return true;
+}
+
+void D88Image::setStreamBuffer(char* buffer, std::size_t size)
+{
+    streamBuffer = size > 0 ? buffer : nullptr;
+    streamBufferSize = size;
 }
 
 void D88Image::setSectorRange(int first, int last)
 {
     firstSector = first;
     lastSector = last;
+}
+
+// Seeks to an absolute position; positions that a 32-bit long cannot hold
+// count as unreachable, whatever the size of long here.
+bool D88Image::seekTo(std::int64_t target)
+{
+    if (target < 0 || target > kMaxFilePosition) {
+        return false;
+    }
+    if (target != position) {
+        if (std::fseek(file, static_cast<long>(target), SEEK_SET) != 0) {
+            position = -1;
+            return false;
+        }
+        position = target;
+    }
+    return true;
+}
+
+// Every read of the stream goes through here, to keep `position` true. A
+// short read leaves the stream at its end or in error: where it stands is
+// then forgotten, so that the next seek is made and clears that state.
+std::size_t D88Image::readBytes(void* dest, std::size_t size)
+{
+    const std::size_t got = std::fread(dest, 1, size, file);
+    position = got == size ? position + static_cast<std::int64_t>(got) : -1;
+    return got;
 }
 
 // The checks that every track operation makes, then the seek to the track's
@@ -148,17 +183,28 @@ bool D88Image::seekTrack(int track)
     if (offset <= 0 || offset > diskSize) {
         return false;
     }
-    return seekTo(file, static_cast<std::int64_t>(diskOffset) + offset);
+    return seekTo(static_cast<std::int64_t>(diskOffset) + offset);
 }
 
-bool D88Image::readSectorHeader(std::uint8_t (&header)[kSectorHeaderSize])
+// Moves over `skip` bytes, the data of the sector before, and reads the
+// next sector header. The data is read and dropped rather than sought over:
+// inside the stream's buffer that is a copy, where every seek would be a
+// system call with glibc; and data and header come in one read. A file
+// that ends inside either fails the read, as it would a seek and a read.
+bool D88Image::readSectorHeader(std::size_t skip, std::uint8_t (&header)[kSectorHeaderSize])
 {
-    return std::fread(header, 1, sizeof header, file) == sizeof header;
-}
-
-bool D88Image::skipSectorData(const std::uint8_t (&header)[kSectorHeaderSize])
-{
-    return std::fseek(file, readLe16(header + kDataLengthOffset), SEEK_CUR) == 0;
+    static std::uint8_t scratch[4096 + kSectorHeaderSize];
+    constexpr std::size_t kChunk = sizeof scratch - kSectorHeaderSize;
+    for (; skip > kChunk; skip -= kChunk) {
+        if (readBytes(scratch, kChunk) < kChunk) {
+            return false;
+        }
+    }
+    if (readBytes(scratch, skip + kSectorHeaderSize) < skip + kSectorHeaderSize) {
+        return false;
+    }
+    std::memcpy(header, scratch + skip, kSectorHeaderSize);
+    return true;
 }
 
 // Sectors are matched in stored order and the first match wins. Each
@@ -169,8 +215,9 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
         return 0;
     }
     std::uint8_t header[kSectorHeaderSize];
+    std::size_t skip = 0;
     for (int i = 0;; ++i) {
-        if (!readSectorHeader(header)) {
+        if (!readSectorHeader(skip, header)) {
             return 0;
         }
         const int sectors = readLe16(header + kSectorCountOffset);
@@ -185,11 +232,12 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
             }
             // What the file delivers, which is less than asked when it ends
             // inside the sector.
-            return static_cast<int>(std::fread(dest, 1, static_cast<std::size_t>(wanted), file));
+            return static_cast<int>(readBytes(dest, static_cast<std::size_t>(wanted)));
         }
-        if (!skipSectorData(header) || i == sectors - 1) {
+        if (i == sectors - 1) {
             return 0;
         }
+        skip = readLe16(header + kDataLengthOffset);
     }
 }
 
@@ -236,16 +284,18 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
         return 0;
     }
     std::uint8_t header[kSectorHeaderSize];
+    std::size_t skip = 0;
     int written = 0;
     for (int i = 0; capacity - written >= kSectorIdSize; ++i) {
-        if (!readSectorHeader(header)) {
+        if (!readSectorHeader(skip, header)) {
             break;
         }
         std::memcpy(dest + written, header, kSectorIdSize);
         written += kSectorIdSize;
-        if (!skipSectorData(header) || i == readLe16(header + kSectorCountOffset) - 1) {
+        if (i == readLe16(header + kSectorCountOffset) - 1) {
             break;
         }
+        skip = readLe16(header + kDataLengthOffset);
     }
     return written;
 }

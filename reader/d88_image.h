@@ -28,6 +28,7 @@
 #ifndef WEXELCUT_READER_D88_IMAGE_H
 #define WEXELCUT_READER_D88_IMAGE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -75,6 +76,12 @@ public:
     // with open(nullptr).
     bool open(const char* path);
 
+    // A buffer for the streams of later opens, in place of the C library's
+    // own; null for that again. The caller keeps it for as long as an image
+    // is open. With glibc a stream reads whole buffer-aligned blocks, so a
+    // buffer as large as the image reads it once.
+    void setStreamBuffer(char* buffer, std::size_t size);
+
     // Makes disk `index` (0-based, in file order) the one the sector
     // operations read, and loads its name, media byte, size and track table.
     bool selectDisk(int index);
@@ -101,9 +108,10 @@ public:
     const char* diskName() const { return name; }
 
 private:
+    bool seekTo(std::int64_t target);
+    std::size_t readBytes(void* dest, std::size_t size);
     bool seekTrack(int track);
-    bool readSectorHeader(std::uint8_t (&header)[kSectorHeaderSize]);
-    bool skipSectorData(const std::uint8_t (&header)[kSectorHeaderSize]);
+    bool readSectorHeader(std::size_t skip, std::uint8_t (&header)[kSectorHeaderSize]);
 
     std::FILE* file;
     std::int32_t count;
@@ -115,6 +123,12 @@ private:
     std::int32_t trackOffsets[kTrackCount];
     std::int32_t media;
     char name[kNameSize + 1];
+
+    // Where the stream stands, -1 when not known. A seek to where it already
+    // stands is left out: with glibc every fseek is a system call.
+    std::int64_t position;
+    char* streamBuffer;
+    std::size_t streamBufferSize;
 };
 
 #endif

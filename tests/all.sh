@@ -10,7 +10,8 @@ if [ "$#" -gt 0 ]; then suites=("$@"); else suites=(gcc clang windows); fi
 
 native() {
   local dir=$1 compiler=$2
-  cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DWEXELCUT_WERROR=ON
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DWEXELCUT_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
@@ -45,7 +46,9 @@ windows() {
 for suite in "${suites[@]}"; do
   echo "=== $suite"
   case $suite in
-    gcc) native build g++ ;;
+    # Optimised, where GCC finds more to warn about; the benchmarks are
+    # built too, to keep them building.
+    gcc) native build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXELCUT_BUILD_BENCH=ON ;;
     clang) native build-clang clang++ ;;
     windows) windows ;;
     *) echo "unknown suite: $suite (gcc, clang, windows)" >&2; exit 2 ;;

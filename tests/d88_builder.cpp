@@ -1,5 +1,6 @@
 #include "d88_builder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +46,7 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed)
 
 Bytes sectorRecord(const Sector& sector, int sectorsInTrack)
 {
-    Bytes out(kSectorHeaderSize);
+    Bytes out(kSectorHeaderSize + sector.data.size());
     out[kCylinderOffset] = sector.c;
     out[kHeadOffset] = sector.h;
     out[kRecordOffset] = sector.r;
@@ -55,7 +56,7 @@ Bytes sectorRecord(const Sector& sector, int sectorsInTrack)
     putLe16(out, kDataLengthOffset,
             static_cast<std::uint32_t>(sector.lengthField < 0 ? static_cast<int>(sector.data.size())
                                                               : sector.lengthField));
-    out.insert(out.end(), sector.data.begin(), sector.data.end());
+    std::copy(sector.data.begin(), sector.data.end(), out.begin() + kSectorHeaderSize);
     return out;
 }
 

@@ -16,6 +16,10 @@ namespace {
 D88Image diskImage;
 std::uint8_t dataBuffer[0x50000];
 
+// The image stream's buffer: large enough for a whole 2D or 2DD image,
+// which is then read from the file once, however the cut walks its tracks.
+char streamBuffer[0x100000];
+
 // Windows' MAX_PATH, the longest name a row could hold.
 constexpr int kCutNameSize = 260;
 
@@ -128,6 +132,7 @@ int wexelcutMain(int argc, char* argv[])
         std::fprintf(stderr, "Usage: %s [d88file]\n", program);
         return 1;
     }
+    diskImage.setStreamBuffer(streamBuffer, sizeof streamBuffer);
     if (!diskImage.open(argv[1])) {
         // "Cannot open the file."
         std::fprintf(stderr,
