@@ -4,11 +4,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstdio>
 
 #include "d88_builder.h"
 
 namespace d88test {
+
+ToolCommand toolUnderTest;
+
+namespace {
 
 bool parseToolCommand(int argc, char** argv, ToolCommand& command)
 {
@@ -24,6 +31,8 @@ bool parseToolCommand(int argc, char** argv, ToolCommand& command)
     }
     return !command.tool.empty();
 }
+
+}  // namespace
 
 std::string ToolCommand::text(const std::string& lines) const
 {
@@ -89,3 +98,14 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
 }
 
 }  // namespace d88test
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (!d88test::parseToolCommand(argc, argv, d88test::toolUnderTest) &&
+        !GTEST_FLAG_GET(list_tests)) {
+        std::fprintf(stderr, "usage: %s --tool=PATH [--launcher=WORD]... [--crlf]\n", argv[0]);
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -25,10 +25,10 @@ struct ToolCommand {
     std::string text(const std::string& lines) const;
 };
 
-// Takes --tool=PATH, any number of --launcher=WORD and --crlf out of the
-// arguments left after the test framework's own; false when --tool is
-// missing.
-bool parseToolCommand(int argc, char** argv, ToolCommand& command);
+// The program under test, from the test's arguments: --tool=PATH, any
+// number of --launcher=WORD, and --crlf. The end-to-end tests' main takes
+// them out after the test framework has taken its own.
+extern ToolCommand toolUnderTest;
 
 // Runs the command with `args` in directory `cwd`. With `merged`, standard
 // error goes where standard output goes and `out` holds both, in order.

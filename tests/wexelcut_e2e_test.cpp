@@ -20,7 +20,7 @@
 namespace d88test {
 namespace {
 
-ToolCommand command;
+const ToolCommand& command = toolUnderTest;
 
 // The texts, byte for byte (Shift-JIS).
 const std::string kRecognised =
@@ -335,13 +335,3 @@ TEST(Cut, MessagesFollowTheirProgressLines)
 
 }  // namespace
 }  // namespace d88test
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (!d88test::parseToolCommand(argc, argv, d88test::command) && !GTEST_FLAG_GET(list_tests)) {
-        std::fprintf(stderr, "usage: %s --tool=PATH [--launcher=WORD]...\n", argv[0]);
-        return 2;
-    }
-    return RUN_ALL_TESTS();
-}

@@ -1,0 +1,213 @@
+// d88info: what a D88 image holds, disk by disk and track by track, for a
+// look at an image that a cutter does not recognise or cannot read whole.
+// Plain ASCII, one line per track, stable for diff and grep.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "reader/d88_image.h"
+
+namespace {
+
+D88Image image;
+
+// Room for the IDs of one track's listing: far more sectors than any
+// format puts on a track. A listing that fills it is cut off there.
+constexpr int kMaxListed = 256;
+
+// Each sector's length is looked up by walking its track from the start,
+// so the cost grows with the square of the sectors checked: a damaged
+// track claiming hundreds is checked only this far.
+constexpr int kMaxChecked = 64;
+std::uint8_t ids[kMaxListed * kSectorIdSize];
+std::uint8_t sector[0x10000];
+
+constexpr int kBootBytes = 32;
+constexpr int kBytesPerLine = 16;
+
+const char* mediaName(int media)
+{
+    switch (media) {
+    case 0x00: return "2D";
+    case 0x10: return "2DD";
+    case 0x20: return "2HD";
+    default: return "unknown";
+    }
+}
+
+// Printable ASCII as it is, anything else as \xNN.
+void printEscaped(const char* text)
+{
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            std::putchar(c);
+        } else {
+            std::printf("\\x%02x", c);
+        }
+    }
+}
+
+void printHexLines(const char* label, const std::uint8_t* data, int size)
+{
+    for (int line = 0; line < size; line += kBytesPerLine) {
+        std::printf("  %-6s", line == 0 ? label : "");
+        for (int i = line; i < line + kBytesPerLine; ++i) {
+            if (i < size) {
+                std::printf(" %02x", data[i]);
+            } else {
+                std::printf("   ");
+            }
+        }
+        std::printf("  ");
+        for (int i = line; i < line + kBytesPerLine && i < size; ++i) {
+            std::putchar(data[i] >= 0x20 && data[i] < 0x7F ? data[i] : '.');
+        }
+        std::putchar('\n');
+    }
+}
+
+// The byte at `field` of each listed ID, in stored order: "1-16" for a
+// rising run, runs and single values joined by commas otherwise.
+void printRuns(int listed, int field)
+{
+    for (int i = 0; i < listed;) {
+        int j = i;
+        while (j + 1 < listed && ids[(j + 1) * kSectorIdSize + field] == ids[j * kSectorIdSize + field] + 1) {
+            ++j;
+        }
+        std::printf("%s%d", i == 0 ? "" : ",", ids[i * kSectorIdSize + field]);
+        if (j > i) {
+            std::printf("-%d", ids[j * kSectorIdSize + field]);
+        }
+        i = j + 1;
+    }
+}
+
+// N once when every sector has the same, otherwise each in stored order.
+void printSizeCodes(int listed)
+{
+    bool same = true;
+    for (int i = 1; i < listed; ++i) {
+        same = same && ids[i * kSectorIdSize + 3] == ids[3];
+    }
+    for (int i = 0; i < (same ? 1 : listed); ++i) {
+        std::printf("%s%d", i == 0 ? "" : ",", ids[i * kSectorIdSize + 3]);
+    }
+}
+
+void printBootSector()
+{
+    if (image.readTrackIds(0, ids, kSectorIdSize) == 0) {
+        std::printf("  boot   none: track 0 is absent\n");
+        return;
+    }
+    const int got = image.readSector(0, ids[0], ids[1], ids[2], ids[3], sector, kBootBytes);
+    if (got == 0) {
+        std::printf("  boot   none: its first sector holds no data\n");
+        return;
+    }
+    printHexLines("boot", sector, got);
+}
+
+// The start of a line about sector `index` (from 0, in stored order).
+void printSectorPlace(int track, int index)
+{
+    const std::uint8_t* id = ids + index * kSectorIdSize;
+    std::printf("  track %3d sector %2d (C %d H %d R %d N %d): ", track, index + 1, id[0], id[1],
+                id[2], id[3]);
+}
+
+// The sectors of a track worth a look: an ID that repeats, data of another
+// length than the size code says, a C or H off the track's place.
+void printOddSectors(int track, int listed)
+{
+    for (int i = 0; i < listed && i < kMaxChecked; ++i) {
+        const std::uint8_t* id = ids + i * kSectorIdSize;
+        const int c = id[0];
+        const int h = id[1];
+        const int n = id[3];
+        bool repeated = false;
+        for (int j = 0; j < i && !repeated; ++j) {
+            repeated = std::memcmp(ids + j * kSectorIdSize, id, kSectorIdSize) == 0;
+        }
+        if (repeated) {
+            printSectorPlace(track, i);
+            std::printf("repeated ID, only the first can be read\n");
+            continue;
+        }
+        const long expected = 128L << (n < 16 ? n : 16);
+        const int length = image.readSector(track, c, h, id[2], n, sector, sizeof sector);
+        if (length != expected) {
+            printSectorPlace(track, i);
+            std::printf("%d bytes, %s than the %ld of N %d\n", length,
+                        length < expected ? "shorter" : "longer", expected, n);
+        }
+        if (2 * c + h != track) {
+            printSectorPlace(track, i);
+            std::printf("C and H belong to track %d\n", 2 * c + h);
+        }
+    }
+    if (listed > kMaxChecked) {
+        std::printf("  track %3d: sectors past the %dth not checked\n", track, kMaxChecked);
+    }
+}
+
+void printDisk(int index)
+{
+    if (!image.selectDisk(index)) {
+        std::printf("disk %d: cannot be read\n", index);
+        return;
+    }
+    std::printf("disk %d: name \"", index);
+    printEscaped(image.diskName());
+    std::printf("\", media 0x%02x (%s)\n", image.mediaType(), mediaName(image.mediaType()));
+    printBootSector();
+
+    int absent = 0;
+    for (int track = 0; track < kTrackCount; ++track) {
+        const int listed = image.readTrackIds(track, ids, sizeof ids) / kSectorIdSize;
+        if (listed == 0) {
+            ++absent;
+            continue;
+        }
+        std::printf("  track %3d: C %d H %d, %d sectors%s, R ", track, ids[0], ids[1], listed,
+                    listed == kMaxListed ? " or more" : "");
+        printRuns(listed, 2);
+        std::printf(", N ");
+        printSizeCodes(listed);
+        std::putchar('\n');
+        printOddSectors(track, listed);
+    }
+    std::printf("  absent tracks: %d\n", absent);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const char* kUsage = "usage: d88info IMAGE\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    if (!image.open(argv[1])) {
+        std::fprintf(stderr, "d88info: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    if (image.diskCount() == 0) {
+        std::printf("no disk found\n");
+        return 0;
+    }
+    for (int disk = 0; disk < image.diskCount(); ++disk) {
+        if (disk > 0) {
+            std::putchar('\n');
+        }
+        printDisk(disk);
+    }
+    return 0;
+}
