@@ -18,7 +18,8 @@ long imageSize = 0;
 // The data of sector (c, h, r, 1) of a track of disk 0, or null.
 const std::uint8_t* findSector(int track, int c, int h, int r)
 {
-    const std::uint32_t offset = readLe32(image + kTrackTableOffset + kTrackOffsetSize * track);
+    const std::uint32_t offset =
+        readLe32(image + kTrackTableOffset + static_cast<std::size_t>(kTrackOffsetSize) * track);
     long at = offset;
     if (offset == 0) {
         return nullptr;
@@ -57,7 +58,8 @@ int main(int argc, char* argv[])
     imageSize = static_cast<long>(std::fread(image, 1, sizeof image, in));
     std::fclose(in);
     const std::uint8_t* boot = findSector(0, 0, 0, 1);
-    if (imageSize < kDiskHeaderSize || boot == nullptr || std::memcmp(boot + 1, "Wexel X1 diskSys", 16) != 0) {
+    if (imageSize < kDiskHeaderSize || boot == nullptr ||
+        std::memcmp(boot + 1, "Wexel X1 diskSys", 16) != 0) {
         return 0;
     }
     std::printf("WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n");
@@ -67,12 +69,15 @@ int main(int argc, char* argv[])
         int track;
         int length;
     };
+    // A table: one row to a line.
+    // clang-format off
     const Row rows[] = {
         {"PAGE01", 2, 0x7300},  {"PAGE02", 10, 0x2600}, {"PAGE03", 13, 0x3700},
         {"PAGE04", 17, 0x5900}, {"PAGE05", 19, 0x3900}, {"PAGE06", 23, 0x4700},
         {"PAGE07", 28, 0x5300}, {"PAGE08", 34, 0x4400}, {"PAGE09", 39, 0x3800},
         {"PAGE10", 43, 0x4E00}, {"ENDING", 48, 0x4600},
     };
+    // clang-format on
     for (const Row& row : rows) {
         int track = row.track;
         int c = track >> 1;
@@ -87,7 +92,9 @@ int main(int argc, char* argv[])
             if (r == 16) {
                 ++track;
                 h ^= 1;
-                c += h == 0;
+                if (h == 0) {
+                    ++c;
+                }
                 r = 1;
             } else {
                 ++r;

@@ -2,9 +2,9 @@
 // of its own, and prints the median wall time of each, their ratio, and the
 // peak resident memory of each.
 //   run_cut RUNS IMAGE DIR_A PROGRAM_A DIR_B PROGRAM_B
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,7 +43,8 @@ Sample runOnce(const char* program, const char* image, const char* dir)
         std::exit(1);
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
-    return {static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9,
+    return {static_cast<double>(end.tv_sec - start.tv_sec) +
+                static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9,
             usage.ru_maxrss};
 }
 
@@ -62,7 +63,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: run_cut RUNS IMAGE DIR_A PROGRAM_A DIR_B PROGRAM_B\n");
         return 1;
     }
-    const int runs = std::atoi(argv[1]);
+    const long runs = std::strtol(argv[1], nullptr, 10);
+    if (runs <= 0) {
+        std::fprintf(stderr, "run_cut: RUNS must be a positive number\n");
+        return 1;
+    }
     const char* image = argv[2];
     const char* dirs[2] = {argv[3], argv[5]};
     const char* programs[2] = {argv[4], argv[6]};
@@ -73,7 +78,7 @@ int main(int argc, char* argv[])
     std::vector<double> times[2];
     std::vector<double> pairRatios;
     long peak[2] = {0, 0};
-    for (int i = 0; i < runs; ++i) {
+    for (long i = 0; i < runs; ++i) {
         for (int p = 0; p < 2; ++p) {
             const Sample sample = runOnce(programs[p], image, dirs[p]);
             times[p].push_back(sample.seconds);
@@ -88,7 +93,7 @@ int main(int argc, char* argv[])
         const char* slash = std::strrchr(programs[p], '/');
         names[p] = slash != nullptr ? slash + 1 : programs[p];
     }
-    std::printf("runs of each:     %d, alternately, after 10 warm-up runs\n", runs);
+    std::printf("runs of each:     %ld, alternately, after 10 warm-up runs\n", runs);
     for (int p = 0; p < 2; ++p) {
         std::printf("median wall time: %-16s %8.1f us\n", names[p], (p == 0 ? a : b) * 1e6);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "inspect/d88info.h"
 #include "reader/d88_image.h"
 
 namespace {
@@ -21,6 +22,12 @@ constexpr int kMaxListed = 256;
 constexpr int kMaxChecked = 64;
 std::uint8_t ids[kMaxListed * kSectorIdSize];
 std::uint8_t sector[0x10000];
+
+// Sector `i` of the last listing, in stored order: C, H, R, N.
+const std::uint8_t* idAt(int i)
+{
+    return ids + static_cast<std::size_t>(i) * kSectorIdSize;
+}
 
 constexpr int kBootBytes = 32;
 constexpr int kBytesPerLine = 16;
@@ -73,12 +80,12 @@ void printRuns(int listed, int field)
 {
     for (int i = 0; i < listed;) {
         int j = i;
-        while (j + 1 < listed && ids[(j + 1) * kSectorIdSize + field] == ids[j * kSectorIdSize + field] + 1) {
+        while (j + 1 < listed && idAt(j + 1)[field] == idAt(j)[field] + 1) {
             ++j;
         }
-        std::printf("%s%d", i == 0 ? "" : ",", ids[i * kSectorIdSize + field]);
+        std::printf("%s%d", i == 0 ? "" : ",", idAt(i)[field]);
         if (j > i) {
-            std::printf("-%d", ids[j * kSectorIdSize + field]);
+            std::printf("-%d", idAt(j)[field]);
         }
         i = j + 1;
     }
@@ -89,10 +96,10 @@ void printSizeCodes(int listed)
 {
     bool same = true;
     for (int i = 1; i < listed; ++i) {
-        same = same && ids[i * kSectorIdSize + 3] == ids[3];
+        same = same && idAt(i)[kSizeCodeOffset] == idAt(0)[kSizeCodeOffset];
     }
     for (int i = 0; i < (same ? 1 : listed); ++i) {
-        std::printf("%s%d", i == 0 ? "" : ",", ids[i * kSectorIdSize + 3]);
+        std::printf("%s%d", i == 0 ? "" : ",", idAt(i)[kSizeCodeOffset]);
     }
 }
 
@@ -102,7 +109,9 @@ void printBootSector()
         std::printf("  boot   none: track 0 is absent\n");
         return;
     }
-    const int got = image.readSector(0, ids[0], ids[1], ids[2], ids[3], sector, kBootBytes);
+    const std::uint8_t* id = idAt(0);
+    const int got = image.readSector(0, id[kCylinderOffset], id[kHeadOffset], id[kRecordOffset],
+                                     id[kSizeCodeOffset], sector, kBootBytes);
     if (got == 0) {
         std::printf("  boot   none: its first sector holds no data\n");
         return;
@@ -113,9 +122,9 @@ void printBootSector()
 // The start of a line about sector `index` (from 0, in stored order).
 void printSectorPlace(int track, int index)
 {
-    const std::uint8_t* id = ids + index * kSectorIdSize;
-    std::printf("  track %3d sector %2d (C %d H %d R %d N %d): ", track, index + 1, id[0], id[1],
-                id[2], id[3]);
+    const std::uint8_t* id = idAt(index);
+    std::printf("  track %3d sector %2d (C %d H %d R %d N %d): ", track, index + 1,
+                id[kCylinderOffset], id[kHeadOffset], id[kRecordOffset], id[kSizeCodeOffset]);
 }
 
 // The sectors of a track worth a look: an ID that repeats, data of another
@@ -123,13 +132,13 @@ void printSectorPlace(int track, int index)
 void printOddSectors(int track, int listed)
 {
     for (int i = 0; i < listed && i < kMaxChecked; ++i) {
-        const std::uint8_t* id = ids + i * kSectorIdSize;
-        const int c = id[0];
-        const int h = id[1];
-        const int n = id[3];
+        const std::uint8_t* id = idAt(i);
+        const int c = id[kCylinderOffset];
+        const int h = id[kHeadOffset];
+        const int n = id[kSizeCodeOffset];
         bool repeated = false;
         for (int j = 0; j < i && !repeated; ++j) {
-            repeated = std::memcmp(ids + j * kSectorIdSize, id, kSectorIdSize) == 0;
+            repeated = std::memcmp(idAt(j), id, kSectorIdSize) == 0;
         }
         if (repeated) {
             printSectorPlace(track, i);
@@ -137,7 +146,8 @@ void printOddSectors(int track, int listed)
             continue;
         }
         const long expected = 128L << (n < 16 ? n : 16);
-        const int length = image.readSector(track, c, h, id[2], n, sector, sizeof sector);
+        const int length =
+            image.readSector(track, c, h, id[kRecordOffset], n, sector, sizeof sector);
         if (length != expected) {
             printSectorPlace(track, i);
             std::printf("%d bytes, %s than the %ld of N %d\n", length,
@@ -171,9 +181,9 @@ void printDisk(int index)
             ++absent;
             continue;
         }
-        std::printf("  track %3d: C %d H %d, %d sectors%s, R ", track, ids[0], ids[1], listed,
-                    listed == kMaxListed ? " or more" : "");
-        printRuns(listed, 2);
+        std::printf("  track %3d: C %d H %d, %d sectors%s, R ", track, idAt(0)[kCylinderOffset],
+                    idAt(0)[kHeadOffset], listed, listed == kMaxListed ? " or more" : "");
+        printRuns(listed, kRecordOffset);
         std::printf(", N ");
         printSizeCodes(listed);
         std::putchar('\n');
@@ -184,7 +194,7 @@ void printDisk(int index)
 
 }  // namespace
 
-int main(int argc, char* argv[])
+int d88infoMain(int argc, char* argv[])
 {
     const char* kUsage = "usage: d88info IMAGE\n";
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
@@ -201,7 +211,6 @@ int main(int argc, char* argv[])
     }
     if (image.diskCount() == 0) {
         std::printf("no disk found\n");
-        return 0;
     }
     for (int disk = 0; disk < image.diskCount(); ++disk) {
         if (disk > 0) {
@@ -209,5 +218,6 @@ int main(int argc, char* argv[])
         }
         printDisk(disk);
     }
+    image.open(nullptr);
     return 0;
 }

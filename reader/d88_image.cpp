@@ -4,7 +4,8 @@
 
 #include "reader/le_fields.h"
 
-static_assert(kCylinderOffset == 0 && kHeadOffset == 1 && kRecordOffset == 2 && kSizeCodeOffset == 3,
+static_assert(kCylinderOffset == 0 && kHeadOffset == 1 && kRecordOffset == 2 &&
+                  kSizeCodeOffset == 3,
               "a sector ID is the first four bytes of its header, C H R N");
 
 namespace {
@@ -23,8 +24,8 @@ std::int32_t toSigned32(std::uint32_t value)
 // interface; a byte only ever equals an argument in 0 to 255.
 bool idMatches(const std::uint8_t* header, int c, int h, int r, int n)
 {
-    return header[kCylinderOffset] == c && header[kHeadOffset] == h &&
-           header[kRecordOffset] == r && header[kSizeCodeOffset] == n;
+    return header[kCylinderOffset] == c && header[kHeadOffset] == h && header[kRecordOffset] == r &&
+           header[kSizeCodeOffset] == n;
 }
 
 }  // namespace
@@ -114,8 +115,10 @@ bool D88Image::selectDisk(int index)
     if (!seekTo(diskOffsets[index]) || readBytes(header, sizeof header) < sizeof header) {
         return false;
     }
-    for (int i = 0; i < kTrackCount; ++i) {
-        trackOffsets[i] = toSigned32(readLe32(header + kTrackTableOffset + kTrackOffsetSize * i));
+    const std::uint8_t* entry = header + kTrackTableOffset;
+    for (std::int32_t& offset : trackOffsets) {
+        offset = toSigned32(readLe32(entry));
+        entry += kTrackOffsetSize;
     }
     diskOffset = diskOffsets[index];
     media = header[kMediaOffset];

@@ -140,7 +140,8 @@ Bytes concat(const std::vector<Bytes>& parts)
 void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes readFile(const std::string& path)
@@ -155,8 +156,8 @@ TempDir::TempDir()
     static unsigned serial = 0;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const fs::path candidate = fs::temp_directory_path() /
-                                   ("d88test-" + std::to_string(stamp) + "-" + std::to_string(++serial));
+        const fs::path candidate = fs::temp_directory_path() / ("d88test-" + std::to_string(stamp) +
+                                                                "-" + std::to_string(++serial));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             dir = candidate.string();

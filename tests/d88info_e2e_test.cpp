@@ -30,10 +30,10 @@ Disk oddDisk()
         disk.tracks[0][0].data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     }
     Track odd = plainTrack(2, 5);
-    odd[1].c = 7;                                  // belongs to track 14
-    odd[2].data.resize(128);                       // short
-    odd[3].r = 3;                                  // repeats sector 3
-    odd[4].data.resize(300);                       // long
+    odd[1].c = 7;             // belongs to track 14
+    odd[2].data.resize(128);  // short
+    odd[3].r = 3;             // repeats sector 3
+    odd[4].data.resize(300);  // long
     disk.tracks[2] = odd;
     disk.tracks[3] = plainTrack(3);
     Track mixed = plainTrack(4, 2);
@@ -121,6 +121,8 @@ TEST_P(Info, DescribesTheImage)
     EXPECT_EQ(run.err, command.text(p.err(image)));
 }
 
+// A table: one row to a line.
+// clang-format off
 const InfoCase kInfoCases[] = {
     {"WholeImage", [] { return wexelDisk().bytes(); }, {"IMAGE"}, 0,
      [](const std::string&) { return wexelListing(0); }, text("")},
@@ -157,6 +159,7 @@ const InfoCase kInfoCases[] = {
     {"MissingFile", nullptr, {"IMAGE"}, 1, text(""),
      [](const std::string& image) { return "d88info: cannot open " + image + "\n"; }},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(D88info, Info, testing::ValuesIn(kInfoCases),
                          [](const auto& info) { return std::string(info.param.name); });

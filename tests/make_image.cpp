@@ -1,16 +1,97 @@
-// Writes a synthetic D88 image of the Wexel X1 disk, for the demonstration,
-// the benchmarks and the fuzzers' seed corpus: 80 tracks of 16 sectors of
-// 256 bytes of random data, with the disk's signature in its boot sector.
+// Writes synthetic D88 images of the Wexel X1 disk: 80 tracks of 16
+// sectors of 256 bytes of random data, with the disk's signature in its
+// boot sector. For the demonstration and the benchmarks one whole image;
+// for the fuzzers' seed corpus the whole image and damaged ones.
+//   make_image PATH [SEED]
+//   make_image --corpus DIR
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "d88_builder.h"
 
+namespace {
+
+using d88test::Bytes;
+using d88test::Disk;
+
+// The byte offset of sector R of track T in a whole image: the header,
+// then tracks of 16 records of a 16-byte header and 256 bytes of data.
+std::size_t recordAt(int track, int r)
+{
+    return 0x2B0 + static_cast<std::size_t>(track) * 16 * 272 +
+           static_cast<std::size_t>(r - 1) * 272;
+}
+
+Bytes cut(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+Bytes damaged(const std::function<void(Disk&)>& damage)
+{
+    Disk disk = d88test::wexelDisk();
+    damage(disk);
+    return disk.bytes();
+}
+
+void writeCorpus(const std::string& dir)
+{
+    const Bytes whole = d88test::wexelDisk().bytes();
+    Disk small;
+    small.tracks[0] = d88test::wexelDisk().tracks.at(0);
+    small.tracks[2] = d88test::plainTrack(2, 4);
+
+    // A table: one row to a line.
+    // clang-format off
+    const std::vector<std::pair<const char*, Bytes>> images = {
+        {"whole", whole},
+        {"boot-track-only", small.bytes()},
+        {"no-track-2", damaged([](Disk& d) { d.tracks.erase(2); })},
+        {"page02-breaks-off", damaged([](Disk& d) { d.tracks[10].erase(d.tracks[10].begin() + 10); })},
+        {"ends-in-a-sector", cut(whole, recordAt(50, 3) + 16 + 100)},
+        {"ends-in-a-header", cut(whole, recordAt(50, 3) + 8)},
+        {"out-of-order", damaged([](Disk& d) {
+             for (auto& entry : d.tracks) {
+                 std::reverse(entry.second.begin(), entry.second.end());
+             }
+         })},
+        {"odd-sectors", damaged([](Disk& d) {
+             d.tracks[2][1].c = 7;
+             d.tracks[2][2].data.resize(128);
+             d.tracks[2][3].r = 3;
+             d.tracks[2][4].data.resize(300);
+             d.tracks[3][0].count = 0;
+             d.tracks[4][5].n = 2;
+         })},
+        {"negative-offset", damaged([](Disk& d) { d.trackOffsets[5] = 0xFFFFFF00u; })},
+        {"size-zero", damaged([](Disk& d) { d.size = 0; })},
+        {"size-huge", damaged([](Disk& d) { d.size = 0xFFFFFFF0u; })},
+        {"two-disks", d88test::concat({small.bytes(), whole})},
+        {"header-only", Disk().bytes()},
+    };
+    // clang-format on
+    for (const auto& [name, bytes] : images) {
+        d88test::writeFile(dir + "/" + name + ".d88", bytes);
+    }
+    std::printf("wrote %zu images to %s\n", images.size(), dir.c_str());
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    if (argc == 3 && std::string(argv[1]) == "--corpus") {
+        writeCorpus(argv[2]);
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_image PATH [SEED]\n");
+        std::fprintf(stderr, "usage: make_image PATH [SEED]\n       make_image --corpus DIR\n");
         return 1;
     }
     const unsigned long seed = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 1;

@@ -60,6 +60,8 @@ TEST_P(Scan, CountsCompleteDiskHeaders)
     EXPECT_EQ(t.image.diskCount(), GetParam().count);
 }
 
+// A table: one row to a line.
+// clang-format off
 const ScanCase kScanCases[] = {
     {"EmptyFile", [] { return Bytes(); }, 0},
     {"ShorterThanAHeader", [] { return Bytes(kDiskHeaderSize - 1); }, 0},
@@ -81,6 +83,7 @@ const ScanCase kScanCases[] = {
     {"SizeOfTwoGiB", [] { return diskWithSize(0x80000000u).bytes(); }, 1},
     {"SecondDiskBeyondEndOfFile", [] { return diskWithSize(0x7FFFFF00u).bytes(); }, 1},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Reader, Scan, testing::ValuesIn(kScanCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -224,7 +227,7 @@ const Bytes kB = randomBytes(256, 2);
 const Bytes kLong = randomBytes(300, 3);
 const Bytes kShort = randomBytes(128, 4);
 
-Bytes first(const Bytes& bytes, int count)
+Bytes prefix(const Bytes& bytes, int count)
 {
     return Bytes(bytes.begin(), bytes.begin() + count);
 }
@@ -236,6 +239,8 @@ Bytes truncated(Bytes bytes, std::size_t cut)
     return bytes;
 }
 
+// A table: one row to a line.
+// clang-format off
 const LookupCase kLookupCases[] = {
     // The walk.
     {"FirstSector", [] { return oneTrack({sectorOf(1, kA), sectorOf(2, kB)}); }, 0, 0, 0, 1, 1, 256, 256, kA},
@@ -248,7 +253,7 @@ const LookupCase kLookupCases[] = {
     {"CountZeroEndsTheWalk", [] { return oneTrack({sectorOf(1, kA, 0)}); }, 0, 0, 0, 1, 1, 256, 0, {}},
     {"CountZeroLaterEndsTheWalk", [] { return oneTrack({sectorOf(1, kA), sectorOf(2, kA, 0), sectorOf(3, kB)}); }, 0, 0, 0, 3, 1, 256, 0, {}},
     // Lengths and capacity.
-    {"LongSectorGivesCapacity", [] { return oneTrack({sectorOf(1, kLong)}); }, 0, 0, 0, 1, 1, 256, 256, first(kLong, 256)},
+    {"LongSectorGivesCapacity", [] { return oneTrack({sectorOf(1, kLong)}); }, 0, 0, 0, 1, 1, 256, 256, prefix(kLong, 256)},
     {"LongSectorWhole", [] { return oneTrack({sectorOf(1, kLong), sectorOf(2, kB)}); }, 0, 0, 0, 1, 1, 1024, 300, kLong},
     {"ShortSectorGivesItsLength", [] { return oneTrack({sectorOf(1, kShort)}); }, 0, 0, 0, 1, 1, 256, 128, kShort},
     {"SkipsLongAndShortSectors", [] { return oneTrack({sectorOf(1, kLong), sectorOf(2, kShort), sectorOf(3, kB)}); }, 0, 0, 0, 3, 1, 256, 256, kB},
@@ -260,10 +265,11 @@ const LookupCase kLookupCases[] = {
     {"RecordNegative", [] { Track t{sectorOf(0xFF, kA)}; return oneTrack(t); }, 0, 0, 0, -1, 1, 256, 0, {}},
     {"RecordFF", [] { Track t{sectorOf(0xFF, kA)}; return oneTrack(t); }, 0, 0, 0, 0xFF, 1, 256, 256, kA},
     // The end of the file: inside the data gives what arrived, inside a header nothing.
-    {"FileEndsInsideData", [] { return truncated(oneTrack({sectorOf(1, kA)}), 156); }, 0, 0, 0, 1, 1, 256, 100, first(kA, 100)},
+    {"FileEndsInsideData", [] { return truncated(oneTrack({sectorOf(1, kA)}), 156); }, 0, 0, 0, 1, 1, 256, 100, prefix(kA, 100)},
     {"FileEndsInsideHeader", [] { return truncated(oneTrack({sectorOf(1, kA), sectorOf(2, kB)}), 256 + 8); }, 0, 0, 0, 2, 1, 256, 0, {}},
     {"FileEndsInsideSkippedData", [] { return truncated(oneTrack({sectorOf(1, kLong)}), 10); }, 0, 0, 0, 2, 1, 256, 0, {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Reader, Lookup, testing::ValuesIn(kLookupCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -317,6 +323,8 @@ Bytes trackPastTwoGiB()
     return concat({empty.bytes(), far.bytes()});
 }
 
+// A table: one row to a line.
+// clang-format off
 const TrackCheckCase kTrackCheckCases[] = {
     {"Present", [] { return trackOneAt(0); }, 0, 256},
     {"IndexNegative", [] { return trackOneAt(0); }, -1, 0},
@@ -330,6 +338,7 @@ const TrackCheckCase kTrackCheckCases[] = {
     // A size of 2^31 or more fails every track.
     {"SizeNegative", [] { return trackOneAt(0, 0x80000000u); }, 0, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Reader, TrackCheck, testing::ValuesIn(kTrackCheckCases),
                          [](const auto& info) { return std::string(info.param.name); });

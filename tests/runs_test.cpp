@@ -91,6 +91,8 @@ TEST_P(Run, ReadsConsecutiveSectors)
     }
 }
 
+// A table: one row to a line.
+// clang-format off
 const RunCase kRunCases[] = {
     {"LengthZero", {}, 2, 1, 0, 1, 1, 0, 0, {}, 0},
     {"LengthNegative", {}, 2, 1, 0, 1, 1, -256, 0, {}, 0},
@@ -121,6 +123,7 @@ const RunCase kRunCases[] = {
     {"PastTheLastTrack", [](Disk& d) { d.tracks[kTrackCount - 1] = plainTrack(kTrackCount - 1); },
      kTrackCount - 1, (kTrackCount - 1) >> 1, 1, 16, 1, 512, 256, sectors(kTrackCount - 1, 16, 16), 256},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Reader, Run, testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -187,6 +190,8 @@ void countZero(Disk& d)
     }
 }
 
+// A table: one row to a line.
+// clang-format off
 const ListingCase kListingCases[] = {
     {"WholeTrack", {}, 2, 64, 64},
     {"RoomForTwo", {}, 2, 8, 8},
@@ -203,6 +208,7 @@ const ListingCase kListingCases[] = {
     {"CountZeroRunsOnToCapacity", countZero, 8, 40, 40},
     {"CountZeroRunsOnToEndOfFile", countZero, 8, 256, 19 * 4},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Reader, Listing, testing::ValuesIn(kListingCases),
                          [](const auto& info) { return std::string(info.param.name); });

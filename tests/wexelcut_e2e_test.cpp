@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,8 +36,9 @@ std::string cutting(const std::string& name)
 
 std::string cannotRead(const std::string& name)
 {
-    return name + ": \x83\x66\x83\x42\x83\x58\x83\x4e\x82\xa9\x82\xe7\x93\xc7\x82\xdd\x8d\x9e"
-                  "\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n";
+    return name +
+           ": \x83\x66\x83\x42\x83\x58\x83\x4e\x82\xa9\x82\xe7\x93\xc7\x82\xdd\x8d\x9e"
+           "\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n";
 }
 
 std::string readOnly(const std::string& name, int wanted, int got)
@@ -60,12 +61,15 @@ struct FileRow {
     int length;
 };
 
+// A table: one row to a line.
+// clang-format off
 const FileRow kFiles[] = {
     {"PAGE01", 2, 0x7300},  {"PAGE02", 10, 0x2600}, {"PAGE03", 13, 0x3700},
     {"PAGE04", 17, 0x5900}, {"PAGE05", 19, 0x3900}, {"PAGE06", 23, 0x4700},
     {"PAGE07", 28, 0x5300}, {"PAGE08", 34, 0x4400}, {"PAGE09", 39, 0x3800},
     {"PAGE10", 43, 0x4E00}, {"ENDING", 48, 0x4600},
 };
+// clang-format on
 
 std::map<std::string, Bytes> filesIn(const std::string& dir)
 {
@@ -82,7 +86,7 @@ std::map<std::string, Bytes> filesIn(const std::string& dir)
 
 struct StartCase {
     const char* name;
-    std::function<Bytes()> image;  // written as image.d88 beside the run's directory
+    std::function<Bytes()> image;   // written as image.d88 beside the run's directory
     std::vector<std::string> args;  // "IMAGE" stands for the image's path
     int status;
     std::string out;
@@ -147,6 +151,8 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
     }
 }
 
+// A table: one row to a line.
+// clang-format off
 const StartCase kStartCases[] = {
     {"NoArgument", nullptr, {}, 1, "", "USAGE"},
     {"TwoArguments", [] { return wexelDisk().bytes(); }, {"IMAGE", "IMAGE"}, 1, "", "USAGE"},
@@ -163,6 +169,7 @@ const StartCase kStartCases[] = {
     // Byte 0 of the boot sector is not looked at.
     {"AnyFirstByte", [] { return wexelWith([](Disk& d) { d.tracks[0][0].data[0] = 0xFF; }); }, {"IMAGE"}, 0, "CUT", ""},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Wexelcut, Start, testing::ValuesIn(kStartCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -177,10 +184,10 @@ struct Outcome {
 
 struct CutCase {
     const char* name;
-    std::function<void(Disk&)> damage;                 // on the disk's layout, not its data
-    std::function<void(Bytes&)> cut;                   // on the image's bytes
-    std::function<void(const std::string&)> prepare;   // on the run's directory
-    std::map<std::string, Outcome> outcomes;           // files not named are cut whole
+    std::function<void(Disk&)> damage;                // on the disk's layout, not its data
+    std::function<void(Bytes&)> cut;                  // on the image's bytes
+    std::function<void(const std::string&)> prepare;  // on the run's directory
+    std::map<std::string, Outcome> outcomes;          // files not named are cut whole
 };
 
 void PrintTo(const CutCase& c, std::ostream* os)
@@ -192,7 +199,8 @@ void PrintTo(const CutCase& c, std::ostream* os)
 // tracks of 16 records of a 16-byte header and 256 bytes of data.
 std::size_t recordAt(int track, int r)
 {
-    return 0x2B0 + static_cast<std::size_t>(track) * 16 * 272 + static_cast<std::size_t>(r - 1) * 272;
+    return 0x2B0 + static_cast<std::size_t>(track) * 16 * 272 +
+           static_cast<std::size_t>(r - 1) * 272;
 }
 
 void eachFileExisting(const std::string& cwd)
@@ -274,6 +282,8 @@ TEST_P(Cut, WritesEachFileOrSaysWhyNot)
     }
 }
 
+// A table: one row to a line.
+// clang-format off
 const CutCase kCutCases[] = {
     {"WholeImage", {}, {}, {}, {}},
     {"ExistingLongerFilesAreTruncated", {}, {}, eachFileExisting, {}},
@@ -310,6 +320,7 @@ const CutCase kCutCases[] = {
      [](const std::string& cwd) { ASSERT_EQ(symlink("/dev/full", (cwd + "/PAGE07").c_str()), 0); },
      {{"PAGE07", {Outcome::kUnwritable}}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Wexelcut, Cut, testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });

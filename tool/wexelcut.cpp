@@ -37,6 +37,7 @@ template <int Rows>
 constexpr bool fitsDataBuffer(const CutEntry (&table)[Rows])
 {
     for (const CutEntry& row : table) {
+        // cppcheck-suppress useStlAlgorithm ; std::any_of is constexpr only from C++20
         if (row.length < 0 || row.length > static_cast<std::int32_t>(sizeof dataBuffer)) {
             return false;
         }
@@ -93,7 +94,8 @@ bool cutFile(const char* name, int track, int c, int h, int r, int n, int offset
     if (!writeFile(name, dataBuffer + offset, length)) {
         std::fflush(stdout);
         // "%s: cannot write."
-        std::fprintf(stderr, "%s: \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n", name);
+        std::fprintf(stderr, "%s: \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
+                     name);
         whole = false;
     }
     return whole;
@@ -110,6 +112,8 @@ int wexelcutMain(int argc, char* argv[])
     constexpr int kSignatureOffset = 1;
     constexpr int kBootSectorSize = 256;
 
+    // A table: one row to a line.
+    // clang-format off
     constexpr CutEntry kCutTable[] = {
         // name       track  sector  length
         {"PAGE01",    2,     1,      0x7300},
@@ -125,6 +129,7 @@ int wexelcutMain(int argc, char* argv[])
         {"ENDING",    48,    1,      0x4600},
         {"",          0,     0,      0},
     };
+    // clang-format on
     static_assert(fitsDataBuffer(kCutTable), "a row of the cut table overruns dataBuffer");
 
     if (argc != 2) {
@@ -142,24 +147,27 @@ int wexelcutMain(int argc, char* argv[])
     }
 
     // Only the first disk is examined. When it cannot be selected or its
-    // boot sector read, the buffer stays zero and the signature cannot match.
+    // boot sector read, the buffer's start stays zero and the signature
+    // cannot match. (It is zero at start; clearing it keeps a second run in
+    // the same process, as under a fuzzer, from seeing the first's sector.)
+    std::memset(dataBuffer, 0, kBootSectorSize);
     diskImage.selectDisk(0);
     diskImage.setSectorRange(1, 16);
     diskImage.readSector(0, 0, 0, 1, 1, dataBuffer, kBootSectorSize);
-    if (std::memcmp(dataBuffer + kSignatureOffset, kSignature, kSignatureSize) != 0) {
-        // Another disk: quiet, so that cutters for other disks can be run
-        // over the same image.
-        return 0;
-    }
-    // "WEXEL (X1 edition) recognised."
-    std::printf("WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n");
 
     int status = 0;
-    for (const CutEntry* row = kCutTable; row->sector != 0; ++row) {
-        if (!cutFile(row->name, row->track, row->track >> 1, row->track & 1, row->sector, 1, 0,
-                     row->length)) {
-            status = 2;
+    // Another disk ends the run quietly, so that cutters for other disks
+    // can be run over the same image.
+    if (std::memcmp(dataBuffer + kSignatureOffset, kSignature, kSignatureSize) == 0) {
+        // "WEXEL (X1 edition) recognised."
+        std::printf("WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n");
+        for (const CutEntry* row = kCutTable; row->sector != 0; ++row) {
+            if (!cutFile(row->name, row->track, row->track >> 1, row->track & 1, row->sector, 1, 0,
+                         row->length)) {
+                status = 2;
+            }
         }
     }
+    diskImage.open(nullptr);
     return status;
 }
