@@ -1,6 +1,7 @@
 #include "fuzz_input.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,7 +53,9 @@ const char* writeInput(const std::uint8_t* data, std::size_t size)
 {
     if (inputPath.empty()) {
         inputPath = scratchRoot() + "/d88fuzz-" + std::to_string(getpid()) + ".d88";
-        std::atexit(removeLeftovers);
+        if (scratchDir.empty()) {
+            std::atexit(removeLeftovers);
+        }
     }
     const std::string& path = inputPath;
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -62,11 +65,27 @@ const char* writeInput(const std::uint8_t* data, std::size_t size)
     return path.c_str();
 }
 
-void enterScratchDirectory()
+InScratchDirectory::InScratchDirectory() : previous(open(".", O_RDONLY | O_DIRECTORY))
 {
-    std::string dir = scratchRoot() + "/d88fuzz-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) {
+    if (scratchDir.empty()) {
+        std::string dir = scratchRoot() + "/d88fuzz-XXXXXX";
+        if (mkdtemp(dir.data()) == nullptr) {
+            std::abort();
+        }
+        scratchDir = dir;
+        if (inputPath.empty()) {
+            std::atexit(removeLeftovers);
+        }
+    }
+    if (previous < 0 || chdir(scratchDir.c_str()) != 0) {
         std::abort();
     }
-    scratchDir = dir;
+}
+
+InScratchDirectory::~InScratchDirectory()
+{
+    if (fchdir(previous) != 0) {
+        std::abort();
+    }
+    close(previous);
 }

@@ -9,8 +9,18 @@
 // is one) and returns its path; aborts when it cannot.
 const char* writeInput(const std::uint8_t* data, std::size_t size);
 
-// A directory of this process's for programs that write files, made the
-// current directory.
-void enterScratchDirectory();
+// Makes a directory of this process's, for programs that write files, the
+// current directory while an object of this class lives; the fuzzer's own
+// files (crash inputs, logs) stay where it was started.
+class InScratchDirectory {
+public:
+    InScratchDirectory();
+    ~InScratchDirectory();
+    InScratchDirectory(const InScratchDirectory&) = delete;
+    InScratchDirectory& operator=(const InScratchDirectory&) = delete;
+
+private:
+    int previous;
+};
 
 #endif

@@ -29,14 +29,11 @@ const Output kOutputs[] = {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    enterScratchDirectory();
-    return 0;
-}
+namespace {
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+bool cutHolds(const std::uint8_t* data, std::size_t size)
 {
+    const InScratchDirectory scratch;
     for (const Output& output : kOutputs) {
         std::remove(output.name);
     }
@@ -44,14 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* path = const_cast<char*>(writeInput(data, size));
     char* argv[] = {program, path, nullptr};
     const int status = wexelcutMain(2, argv);
-    if (status != 0 && status != 2) {
-        std::abort();
-    }
+    bool holds = status == 0 || status == 2;
     for (const Output& output : kOutputs) {
         struct stat file {};
-        if (stat(output.name, &file) == 0 && file.st_size != output.length) {
-            std::abort();
-        }
+        holds = holds && (stat(output.name, &file) != 0 || file.st_size == output.length);
+    }
+    return holds;
+}
+
+}  // namespace
+
+// A failure is raised back in the directory the fuzzer was started in,
+// where it writes the input that caused it.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (!cutHolds(data, size)) {
+        std::abort();
     }
     return 0;
 }

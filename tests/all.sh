@@ -50,7 +50,6 @@ windows() {
 # its own; any finding fails the run and leaves its input in the build
 # folder. D88 inputs need room for a whole image.
 fuzz() {
-  # Absolute paths: wexelcut's fuzzer works in a scratch directory.
   local dir=$PWD/build-fuzz seconds=${FUZZ_SECONDS:-60}
   cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWEXELCUT_FUZZ=ON -DWEXELCUT_WERROR=ON
