@@ -1,5 +1,6 @@
 #include "reader/d88_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "reader/le_fields.h"
@@ -19,6 +20,13 @@ std::int32_t toSigned32(std::uint32_t value)
     }
     return -static_cast<std::int32_t>(~value) - 1;
 }
+
+// A walk takes its track's records from this window, which it fills from
+// the stream a block at a time: one read of the stream brings several
+// records, where a read of each would cost a call into the C library apiece.
+// A walk runs within one operation, so one window serves every image.
+constexpr std::size_t kWindowSize = 4096;
+std::uint8_t window[kWindowSize];
 
 // Sector IDs are unsigned bytes in the image and signed integers in the
 // interface; a byte only ever equals an argument in 0 to 255.
@@ -42,6 +50,8 @@ D88Image::D88Image()
       media(-1),
       name(),
       position(-1),
+      windowStart(0),
+      windowEnd(0),
       streamBuffer(nullptr),
       streamBufferSize(0)
 {
@@ -186,27 +196,49 @@ bool D88Image::seekTrack(int track)
     if (offset <= 0 || offset > diskSize) {
         return false;
     }
+    windowStart = 0;
+    windowEnd = 0;
     return seekTo(static_cast<std::int64_t>(diskOffset) + offset);
 }
 
-// Moves over `skip` bytes, the data of the sector before, and reads the
-// next sector header. The data is read and dropped rather than sought over:
-// inside the stream's buffer that is a copy, where every seek would be a
-// system call with glibc; and data and header come in one read. A file
-// that ends inside either fails the read, as it would a seek and a read.
+// Makes the window hold at least `need` bytes from the walk's place on;
+// false when the file ends sooner. Data skipped past what the window holds
+// is read from the stream and dropped: inside the stream's buffer that is a
+// copy, where a seek would be a system call with glibc. A fill may read past
+// the track and come up short at the end of the file; only bytes the file
+// holds are ever taken.
+bool D88Image::windowHolds(std::size_t need)
+{
+    if (windowStart >= windowEnd) {
+        for (std::size_t gap = windowStart - windowEnd; gap > 0;) {
+            const std::size_t drop = std::min(gap, kWindowSize);
+            if (readBytes(window, drop) < drop) {
+                return false;
+            }
+            gap -= drop;
+        }
+        windowStart = 0;
+        windowEnd = 0;
+    }
+    if (windowEnd - windowStart < need) {
+        std::memmove(window, window + windowStart, windowEnd - windowStart);
+        windowEnd -= windowStart;
+        windowStart = 0;
+        windowEnd += readBytes(window + windowEnd, kWindowSize - windowEnd);
+    }
+    return windowEnd - windowStart >= need;
+}
+
+// Moves over `skip` bytes, the data of the sector before, and takes the
+// next sector header.
 bool D88Image::readSectorHeader(std::size_t skip, std::uint8_t (&header)[kSectorHeaderSize])
 {
-    static std::uint8_t scratch[4096 + kSectorHeaderSize];
-    constexpr std::size_t kChunk = sizeof scratch - kSectorHeaderSize;
-    for (; skip > kChunk; skip -= kChunk) {
-        if (readBytes(scratch, kChunk) < kChunk) {
-            return false;
-        }
-    }
-    if (readBytes(scratch, skip + kSectorHeaderSize) < skip + kSectorHeaderSize) {
+    windowStart += skip;
+    if (!windowHolds(kSectorHeaderSize)) {
         return false;
     }
-    std::memcpy(header, scratch + skip, kSectorHeaderSize);
+    std::memcpy(header, window + windowStart, kSectorHeaderSize);
+    windowStart += kSectorHeaderSize;
     return true;
 }
 
@@ -234,8 +266,14 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
                 return 0;
             }
             // What the file delivers, which is less than asked when it ends
-            // inside the sector.
-            return static_cast<int>(readBytes(dest, static_cast<std::size_t>(wanted)));
+            // inside the sector: first what the window holds, then the rest
+            // from the stream.
+            const std::size_t inWindow =
+                std::min(static_cast<std::size_t>(wanted), windowEnd - windowStart);
+            std::memcpy(dest, window + windowStart, inWindow);
+            windowStart += inWindow;
+            return static_cast<int>(
+                inWindow + readBytes(dest + inWindow, static_cast<std::size_t>(wanted) - inWindow));
         }
         if (i == sectors - 1) {
             return 0;

@@ -111,6 +111,7 @@ private:
     bool seekTo(std::int64_t target);
     std::size_t readBytes(void* dest, std::size_t size);
     bool seekTrack(int track);
+    bool windowHolds(std::size_t need);
     bool readSectorHeader(std::size_t skip, std::uint8_t (&header)[kSectorHeaderSize]);
 
     std::FILE* file;
@@ -127,6 +128,9 @@ private:
     // Where the stream stands, -1 when not known. A seek to where it already
     // stands is left out: with glibc every fseek is a system call.
     std::int64_t position;
+    // The walk's place in its window and the end of what the window holds.
+    std::size_t windowStart;
+    std::size_t windowEnd;
     char* streamBuffer;
     std::size_t streamBufferSize;
 };

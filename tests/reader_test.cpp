@@ -377,6 +377,20 @@ TEST(TrackCheck, NoDiskSelectedReadsNothing)
     EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, dest, sizeof dest), 0);
 }
 
+// Sectors larger than the reader takes in at one go, skipped and read.
+TEST(Lookup, LargeSectorsAreSkippedAndReadWhole)
+{
+    const Bytes large = randomBytes(10000, 5);
+    TestImage t(oneTrack({sectorOf(1, large), sectorOf(2, kB), sectorOf(3, large)}));
+    static std::uint8_t dest[20000];
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 2, 1, dest, sizeof dest), 256);
+    EXPECT_EQ(Bytes(dest, dest + 256), kB);
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 3, 1, dest, sizeof dest), 10000);
+    EXPECT_EQ(Bytes(dest, dest + 10000), large);
+    ASSERT_EQ(t.image.readSector(0, 0, 0, 1, 1, dest, 5000), 5000);
+    EXPECT_EQ(Bytes(dest, dest + 5000), prefix(large, 5000));
+}
+
 // Every operation seeks first, so the order of calls does not matter.
 TEST(Lookup, ResultsDoNotDependOnEarlierCalls)
 {
