@@ -1,7 +1,10 @@
-// The reader on any bytes: every disk selected, every track listed, every
-// listed sector read, and runs from IDs the input chooses. Each result is
-// checked against what the interface promises, and no buffer may be
-// written past the room it was given.
+// The reader on any bytes, against a reading of the same bytes in memory
+// written here from the D88 format alone. Every disk of a small input is
+// selected (the first and the last of any input, a one-disk image
+// included), every track listed, listed sectors read and runs read from IDs
+// the input chooses; each result must equal the model's, byte for byte, and
+// no buffer may be written past the room it was given.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +21,13 @@ constexpr int kMaxIds = 256;
 constexpr int kMaxRun = 0x2400;
 // Listed sectors read one by one, per track.
 constexpr int kMaxLookups = 8;
+// Inputs with at most this many disks have every one selected.
+constexpr int kAllDisksUpTo = 4;
 
 std::uint8_t ids[kMaxIds * kSectorIdSize + kGuard];
+std::uint8_t expectedIds[kMaxIds * kSectorIdSize];
 std::uint8_t dest[kMaxRun + kGuard];
+std::uint8_t expected[kMaxRun];
 char streamBuffer[0x100000];
 
 void check(bool holds)
@@ -43,6 +50,164 @@ void checkGuard(const std::uint8_t* buffer, int room)
     }
 }
 
+// The D88 format read straight from the input's bytes: disk headers of
+// 0x2B0 bytes chained by the size at 0x1C, at most 64; the media byte at
+// 0x1B, the name in the first 16 bytes, 164 track offsets from 0x20; sector
+// records of a 16-byte header (C H R N, the count at 0x04, the data length
+// at 0x0E) and their data. Offsets and sizes are written out here as the
+// format gives them, not taken from the reader.
+class Model {
+public:
+    Model(const std::uint8_t* bytes, std::size_t length) : data(bytes), size(length)
+    {
+        std::int64_t offset = 0;
+        while (count < 64) {
+            offsets[count] = offset;
+            if (offset + 0x2B0 > static_cast<std::int64_t>(size)) {
+                break;
+            }
+            ++count;
+            offset += le32(offset + 0x1C);
+            if (offset > 0x7FFFFFFF) {
+                break;
+            }
+        }
+    }
+
+    int diskTotal() const { return count; }
+    int media = -1;
+    char name[17] = {};
+
+    bool select(int index)
+    {
+        diskOffset = -1;
+        media = -1;
+        diskSize = 0;
+        name[0] = '\0';
+        if (index < 0 || index >= count) {
+            return false;
+        }
+        const std::int64_t at = offsets[index];
+        diskOffset = at;
+        media = data[at + 0x1B];
+        diskSize = static_cast<std::int32_t>(le32(at + 0x1C));
+        for (int track = 0; track < 164; ++track) {
+            tracks[track] =
+                static_cast<std::int32_t>(le32(at + 0x20 + 4 * static_cast<std::int64_t>(track)));
+        }
+        std::memset(name, 0, sizeof name);
+        for (int i = 0; i < 16 && data[at + i] != 0; ++i) {
+            name[i] = static_cast<char>(data[at + i]);
+        }
+        return true;
+    }
+
+    void setRange(int first, int last)
+    {
+        firstSector = first;
+        lastSector = last;
+    }
+
+    int readSector(int track, int c, int h, int r, int n, std::uint8_t* out, int capacity) const
+    {
+        std::int64_t at = trackStart(track);
+        if (capacity < 0 || at < 0) {
+            return 0;
+        }
+        for (int i = 0; at + 16 <= static_cast<std::int64_t>(size); ++i) {
+            const std::uint8_t* header = data + at;
+            const int sectors = le16(at + 4);
+            const int length = le16(at + 14);
+            if (sectors == 0) {
+                return 0;
+            }
+            if (header[0] == c && header[1] == h && header[2] == r && header[3] == n) {
+                const std::int64_t held = static_cast<std::int64_t>(size) - (at + 16);
+                const int got =
+                    static_cast<int>(std::min<std::int64_t>(std::min(length, capacity), held));
+                std::memcpy(out, header + 16, static_cast<std::size_t>(got));
+                return got;
+            }
+            if (i == sectors - 1) {
+                return 0;
+            }
+            at += 16 + length;
+        }
+        return 0;
+    }
+
+    int readSectors(int track, int c, int h, int r, int n, std::uint8_t* out, int length) const
+    {
+        if (length <= 0 || n < 0 || n > 23) {
+            return 0;
+        }
+        int sum = 0;
+        while (sum < length) {
+            const int chunk = std::min(128 << n, length - sum);
+            if (readSector(track, c, h, r, n, out + sum, chunk) < chunk) {
+                return sum;
+            }
+            sum += chunk;
+            if (r == lastSector) {
+                ++track;
+                c += h;
+                h = h == 0 ? 1 : 0;
+                r = firstSector;
+            } else {
+                ++r;
+            }
+        }
+        return sum;
+    }
+
+    int readTrackIds(int track, std::uint8_t* out, int capacity) const
+    {
+        std::int64_t at = trackStart(track);
+        int written = 0;
+        if (capacity < 0 || at < 0) {
+            return 0;
+        }
+        for (int i = 0; capacity - written >= 4 && at + 16 <= static_cast<std::int64_t>(size);
+             ++i) {
+            std::memcpy(out + written, data + at, 4);
+            written += 4;
+            if (i == le16(at + 4) - 1) {
+                break;
+            }
+            at += 16 + le16(at + 14);
+        }
+        return written;
+    }
+
+private:
+    int le16(std::int64_t at) const { return data[at] | data[at + 1] << 8; }
+    std::uint32_t le32(std::int64_t at) const
+    {
+        return static_cast<std::uint32_t>(le16(at)) | static_cast<std::uint32_t>(le16(at + 2))
+                                                          << 16;
+    }
+
+    // Where a track's first record lies in the input, or -1: an absent
+    // track, an offset of 2^31 or more, one past the disk's size.
+    std::int64_t trackStart(int track) const
+    {
+        if (track < 0 || track >= 164 || tracks[track] <= 0 || tracks[track] > diskSize) {
+            return -1;
+        }
+        return diskOffset + tracks[track];
+    }
+
+    const std::uint8_t* data;
+    std::size_t size;
+    int count = 0;
+    std::int64_t offsets[64] = {};
+    std::int64_t diskOffset = -1;
+    std::int32_t diskSize = 0;
+    std::int32_t tracks[164] = {};
+    int firstSector = 1;
+    int lastSector = 16;
+};
+
 // Numbers the input chooses: its bytes from the end backwards, over and
 // over, so that a mutation of the tail steers the calls.
 struct Choices {
@@ -62,16 +227,19 @@ struct Choices {
     int upTo(int limit) { return (byte() << 8 | byte()) % (limit + 1); }
 };
 
-void readSectorChecked(D88Image& image, int track, int c, int h, int r, int n, int capacity)
+void compareSector(D88Image& image, const Model& model, int track, const std::uint8_t* id,
+                   int capacity)
 {
-    const int room = capacity < 0 ? 0 : capacity;
+    const int asked = std::min(capacity, kMaxRun);
+    const int room = asked < 0 ? 0 : asked;
     arm(dest, room);
-    const int got = image.readSector(track, c, h, r, n, dest, capacity);
-    check(got >= 0 && got <= room);
+    const int got = image.readSector(track, id[0], id[1], id[2], id[3], dest, asked);
     checkGuard(dest, room);
+    const int want = model.readSector(track, id[0], id[1], id[2], id[3], expected, asked);
+    check(got == want && std::memcmp(dest, expected, static_cast<std::size_t>(got)) == 0);
 }
 
-void readSectorsChecked(D88Image& image, Choices& choose, int track)
+void compareRun(D88Image& image, const Model& model, Choices& choose, int track)
 {
     const int c = choose.byte() - 8;
     const int h = choose.byte() % 3;
@@ -81,11 +249,36 @@ void readSectorsChecked(D88Image& image, Choices& choose, int track)
     arm(dest, length);
     const int got = image.readSectors(track, c, h, r, n, dest, length);
     checkGuard(dest, length);
-    if (n < 0 || n > 23) {
-        check(got == 0);
-        return;
+    const int want = model.readSectors(track, c, h, r, n, expected, length);
+    check(got == want && std::memcmp(dest, expected, static_cast<std::size_t>(got)) == 0);
+}
+
+void compareDisk(D88Image& image, Model& model, Choices& choose, int disk)
+{
+    const bool selected = image.selectDisk(disk);
+    check(selected == model.select(disk));
+    check(image.mediaType() == model.media && std::strcmp(image.diskName(), model.name) == 0);
+    const int first = choose.byte() % 4;
+    const int last = choose.byte() % 32;
+    image.setSectorRange(first, last);
+    model.setRange(first, last);
+
+    for (int track = -1; track <= kTrackCount; ++track) {
+        const int capacity = choose.upTo(kMaxIds * kSectorIdSize) - 2;
+        const int room = capacity < 0 ? 0 : capacity;
+        arm(ids, room);
+        const int listed = image.readTrackIds(track, ids, capacity);
+        checkGuard(ids, room);
+        check(listed == model.readTrackIds(track, expectedIds, capacity));
+        check(std::memcmp(ids, expectedIds, static_cast<std::size_t>(listed)) == 0);
+        for (int i = 0; i < listed / kSectorIdSize && i < kMaxLookups; ++i) {
+            compareSector(image, model, track, ids + static_cast<std::size_t>(i) * kSectorIdSize,
+                          choose.upTo(1024) - 1);
+        }
+        if (listed > 0 && choose.byte() % 4 == 0) {
+            compareRun(image, model, choose, track);
+        }
     }
-    check(got == length || (got >= 0 && got < length && got % (128 << n) == 0));
 }
 
 }  // namespace
@@ -99,41 +292,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((choose.byte() & 1) != 0) {
         image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
     }
-    check(image.open(path));
-    check(image.diskCount() >= 0 && image.diskCount() <= kMaxDisks);
-
-    // The first disk and the last (further ones run the same code), and
-    // two that are not there.
+    check(image.open(path) && !image.failed());
+    Model model(data, size);
     const int count = image.diskCount();
-    const int disks[] = {-1, count, 0, count - 1};
-    for (const int disk : disks) {
-        if (disk == count - 1 && disk == 0) {
-            continue;
-        }
-        if (!image.selectDisk(disk)) {
-            check(image.mediaType() == -1 && image.diskName()[0] == '\0');
-            continue;
-        }
-        check(disk >= 0 && disk < count);
-        check(image.mediaType() >= 0 && image.mediaType() <= 255);
-        check(std::strlen(image.diskName()) <= static_cast<std::size_t>(kNameSize));
-        image.setSectorRange(choose.byte() % 4, choose.byte() % 32);
+    check(count == model.diskTotal());
 
-        for (int track = -1; track <= kTrackCount; ++track) {
-            const int capacity = choose.upTo(kMaxIds * kSectorIdSize) - 2;
-            const int room = capacity < 0 ? 0 : capacity;
-            arm(ids, room);
-            const int listed = image.readTrackIds(track, ids, capacity);
-            check(listed >= 0 && listed <= room && listed % kSectorIdSize == 0);
-            checkGuard(ids, room);
-            for (int i = 0; i < listed / kSectorIdSize && i < kMaxLookups; ++i) {
-                const std::uint8_t* id = ids + static_cast<std::size_t>(i) * kSectorIdSize;
-                readSectorChecked(image, track, id[0], id[1], id[2], id[3], choose.upTo(1024) - 1);
-            }
-            if (listed > 0 && choose.byte() % 4 == 0) {
-                readSectorsChecked(image, choose, track);
-            }
+    // Two that are not there, then every disk of a small input, or the
+    // first, the last and one the input chooses of a larger one.
+    compareDisk(image, model, choose, -1);
+    compareDisk(image, model, choose, count);
+    if (count <= kAllDisksUpTo) {
+        for (int disk = 0; disk < count; ++disk) {
+            compareDisk(image, model, choose, disk);
         }
+    } else {
+        compareDisk(image, model, choose, 0);
+        compareDisk(image, model, choose, choose.byte() % count);
+        compareDisk(image, model, choose, count - 1);
     }
     image.open(nullptr);
     return 0;

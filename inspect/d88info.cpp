@@ -205,19 +205,27 @@ int d88infoMain(int argc, char* argv[])
         std::fputs(kUsage, stderr);
         return 1;
     }
-    if (!image.open(argv[1])) {
-        std::fprintf(stderr, "d88info: cannot open %s\n", argv[1]);
+    const char* path = argv[1];
+    if (!image.open(path)) {
+        std::fprintf(stderr, "d88info: %s: %s\n", path, std::strerror(image.errorNumber()));
         return 1;
     }
-    if (image.diskCount() == 0) {
-        std::printf("no disk found\n");
-    }
-    for (int disk = 0; disk < image.diskCount(); ++disk) {
+    for (int disk = 0; disk < image.diskCount() && !image.failed(); ++disk) {
         if (disk > 0) {
             std::putchar('\n');
         }
         printDisk(disk);
     }
+    // A listing of what a failed read left is not the image: the reason goes
+    // after what was listed before it.
+    int status = 0;
+    if (image.failed()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "d88info: %s: %s\n", path, std::strerror(image.errorNumber()));
+        status = 1;
+    } else if (image.diskCount() == 0) {
+        std::printf("no disk found\n");
+    }
     image.open(nullptr);
-    return 0;
+    return status;
 }

@@ -1,6 +1,9 @@
 #include "reader/d88_image.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "reader/le_fields.h"
@@ -21,13 +24,6 @@ std::int32_t toSigned32(std::uint32_t value)
     return -static_cast<std::int32_t>(~value) - 1;
 }
 
-// A walk takes its track's records from this window, which it fills from
-// the stream a block at a time: one read of the stream brings several
-// records, where a read of each would cost a call into the C library apiece.
-// A walk runs within one operation, so one window serves every image.
-constexpr std::size_t kWindowSize = 4096;
-std::uint8_t window[kWindowSize];
-
 // Sector IDs are unsigned bytes in the image and signed integers in the
 // interface; a byte only ever equals an argument in 0 to 255.
 bool idMatches(const std::uint8_t* header, int c, int h, int r, int n)
@@ -36,7 +32,153 @@ bool idMatches(const std::uint8_t* header, int c, int h, int r, int n)
            header[kSizeCodeOffset] == n;
 }
 
+// Every operation seeks to an absolute position, so a stream that cannot
+// be positioned (a pipe, a FIFO, a terminal) cannot serve; neither can a
+// directory, which some systems let fopen open and then fail every read.
+// errno says why when it cannot.
+bool canServe(std::FILE* file)
+{
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0) {
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+#ifdef _WIN32
+    // The C library there may let a seek on a pipe or a console pass.
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+        errno = ESPIPE;
+        return false;
+    }
+#endif
+    return std::fseek(file, 0, SEEK_SET) == 0;
+}
+
 }  // namespace
+
+// One walk through a track's sector records, for the length of one
+// operation. Its window takes the records from the stream a block at a
+// time: one read of the stream brings several records, where a read of
+// each would cost a call into the C library apiece. The window lives on
+// the operation's stack, so no two walks, and no two images, share bytes.
+class D88Image::TrackWalk {
+public:
+    // The checks every track operation makes, then the seek to the track's
+    // first sector header. An entry of 0 marks an absent track; one of 2^31
+    // or more reads as negative and counts as absent too. An offset may
+    // equal the disk's size but not pass it.
+    // The window is left as it is: no byte of it is read before it is filled.
+    // cppcheck-suppress uninitMemberVar
+    TrackWalk(D88Image& image, int track) : image(image)
+    {
+        if (image.file == nullptr || image.readFailed || track < 0 || track >= kTrackCount) {
+            return;
+        }
+        const std::int32_t entry = image.trackOffsets[track];
+        if (entry <= 0 || entry > image.diskSize) {
+            return;
+        }
+        at = static_cast<std::int64_t>(image.diskOffset) + entry;
+        ready = image.seekTo(at);
+    }
+
+    bool ready = false;
+
+    // Passes over what is left of the current record's data and takes the
+    // next sector header; false when the file ends first.
+    bool nextHeader(std::uint8_t (&header)[kSectorHeaderSize])
+    {
+        passData();
+        if (!holds(kSectorHeaderSize)) {
+            return false;
+        }
+        std::memcpy(header, window + start, kSectorHeaderSize);
+        advance(kSectorHeaderSize);
+        pending = readLe16(header + kDataLengthOffset);
+        return true;
+    }
+
+    // Reads at most `size` bytes of the current record's data into dest:
+    // first what the window holds, then the rest from the stream. Returns
+    // what the file delivered, less than asked when it ends inside.
+    std::size_t readData(std::uint8_t* dest, std::size_t size)
+    {
+        size = std::min(size, pending);
+        const std::size_t inWindow = std::min(size, end - start);
+        std::memcpy(dest, window + start, inWindow);
+        advance(inWindow);
+        pending -= inWindow;
+        if (inWindow == size) {
+            return size;
+        }
+        const std::size_t got = image.readBytes(dest + inWindow, size - inWindow);
+        at += static_cast<std::int64_t>(got);
+        pending = got == size - inWindow ? pending - got : 0;
+        return inWindow + got;
+    }
+
+    // Passes over the rest of the current record's data; returns the bytes
+    // of it that the file holds. Data past what the window holds is read
+    // from the stream and dropped: inside the stream's buffer that is a
+    // copy, where a seek would be a system call with glibc.
+    std::size_t passData()
+    {
+        std::size_t held = std::min(pending, end - start);
+        advance(held);
+        pending -= held;
+        while (pending > 0) {
+            const std::size_t drop = std::min(pending, kWindowSize);
+            const std::size_t got = image.readBytes(window, drop);
+            start = 0;
+            end = 0;
+            held += got;
+            at += static_cast<std::int64_t>(got);
+            pending = got == drop ? pending - drop : 0;
+        }
+        return held;
+    }
+
+    // Where the walk stands in the file: the next header, or the part of the
+    // current record's data not yet taken.
+    std::int64_t offset() const { return at; }
+
+private:
+    static constexpr std::size_t kWindowSize = 4096;
+
+    void advance(std::size_t size)
+    {
+        start += size;
+        at += static_cast<std::int64_t>(size);
+    }
+
+    // Makes the window hold at least `need` bytes from the walk's place on;
+    // false when the file ends sooner. A fill may read past the track and
+    // come up short at the end of the file; only bytes the file holds are
+    // ever taken.
+    bool holds(std::size_t need)
+    {
+        if (end - start >= need) {
+            return true;
+        }
+        if (image.readFailed) {
+            return false;
+        }
+        std::memmove(window, window + start, end - start);
+        end -= start;
+        start = 0;
+        end += image.readBytes(window + end, kWindowSize - end);
+        return end - start >= need;
+    }
+
+    D88Image& image;
+    std::int64_t at = 0;
+    std::size_t start = 0;    // the walk's place in the window
+    std::size_t end = 0;      // the end of what the window holds
+    std::size_t pending = 0;  // data of the current record not yet passed
+    std::uint8_t window[kWindowSize];
+};
 
 D88Image::D88Image()
     : file(nullptr),
@@ -50,8 +192,8 @@ D88Image::D88Image()
       media(-1),
       name(),
       position(-1),
-      windowStart(0),
-      windowEnd(0),
+      readFailed(false),
+      error(0),
       streamBuffer(nullptr),
       streamBufferSize(0)
 {
@@ -72,6 +214,8 @@ bool D88Image::open(const char* path)
         }
         file = nullptr;
         position = -1;
+        readFailed = false;
+        error = 0;
         count = 0;
         media = -1;
         return true;
@@ -79,6 +223,15 @@ bool D88Image::open(const char* path)
 
     file = std::fopen(path, "rb");
     if (file == nullptr) {
+        error = errno;
+        return false;
+    }
+    readFailed = false;
+    error = 0;
+    if (!canServe(file)) {
+        error = errno;
+        std::fclose(file);
+        file = nullptr;
         return false;
     }
     position = 0;
@@ -108,7 +261,7 @@ bool D88Image::open(const char* path)
 
 bool D88Image::selectDisk(int index)
 {
-    if (file == nullptr) {
+    if (file == nullptr || readFailed) {
         return false;
     }
 
@@ -175,86 +328,44 @@ bool D88Image::seekTo(std::int64_t target)
 
 // Every read of the stream goes through here, to keep `position` true. A
 // short read leaves the stream at its end or in error: where it stands is
-// then forgotten, so that the next seek is made and clears that state.
+// then forgotten, so that the next seek is made and clears that state. An
+// error is remembered: it is not the end of the file, and an image read
+// through it is not the image.
 std::size_t D88Image::readBytes(void* dest, std::size_t size)
 {
     const std::size_t got = std::fread(dest, 1, size, file);
-    position = got == size ? position + static_cast<std::int64_t>(got) : -1;
+    if (got == size) {
+        position += static_cast<std::int64_t>(got);
+    } else {
+        position = -1;
+        if (std::ferror(file) != 0) {
+            fail(errno);
+        }
+    }
     return got;
 }
 
-// The checks that every track operation makes, then the seek to the track's
-// first sector header. An entry of 0 marks an absent track; one of 2^31 or
-// more reads as negative and counts as absent too. An offset may equal the
-// disk's size but not pass it.
-bool D88Image::seekTrack(int track)
+void D88Image::fail(int number)
 {
-    if (file == nullptr || track < 0 || track >= kTrackCount) {
-        return false;
+    if (!readFailed) {
+        readFailed = true;
+        error = number;
     }
-    const std::int32_t offset = trackOffsets[track];
-    if (offset <= 0 || offset > diskSize) {
-        return false;
-    }
-    windowStart = 0;
-    windowEnd = 0;
-    return seekTo(static_cast<std::int64_t>(diskOffset) + offset);
-}
-
-// Makes the window hold at least `need` bytes from the walk's place on;
-// false when the file ends sooner. Data skipped past what the window holds
-// is read from the stream and dropped: inside the stream's buffer that is a
-// copy, where a seek would be a system call with glibc. A fill may read past
-// the track and come up short at the end of the file; only bytes the file
-// holds are ever taken.
-bool D88Image::windowHolds(std::size_t need)
-{
-    if (windowStart >= windowEnd) {
-        for (std::size_t gap = windowStart - windowEnd; gap > 0;) {
-            const std::size_t drop = std::min(gap, kWindowSize);
-            if (readBytes(window, drop) < drop) {
-                return false;
-            }
-            gap -= drop;
-        }
-        windowStart = 0;
-        windowEnd = 0;
-    }
-    if (windowEnd - windowStart < need) {
-        std::memmove(window, window + windowStart, windowEnd - windowStart);
-        windowEnd -= windowStart;
-        windowStart = 0;
-        windowEnd += readBytes(window + windowEnd, kWindowSize - windowEnd);
-    }
-    return windowEnd - windowStart >= need;
-}
-
-// Moves over `skip` bytes, the data of the sector before, and takes the
-// next sector header.
-bool D88Image::readSectorHeader(std::size_t skip, std::uint8_t (&header)[kSectorHeaderSize])
-{
-    windowStart += skip;
-    if (!windowHolds(kSectorHeaderSize)) {
-        return false;
-    }
-    std::memcpy(header, window + windowStart, kSectorHeaderSize);
-    windowStart += kSectorHeaderSize;
-    return true;
 }
 
 // Sectors are matched in stored order and the first match wins. Each
 // header's own sector count bounds the walk; a count of 0 ends it at once.
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int capacity)
 {
-    if (capacity < 0 || !seekTrack(track)) {
+    if (capacity < 0) {
+        return 0;
+    }
+    TrackWalk walk(*this, track);
+    if (!walk.ready) {
         return 0;
     }
     std::uint8_t header[kSectorHeaderSize];
-    std::size_t skip = 0;
-    for (int i = 0;; ++i) {
-        if (!readSectorHeader(skip, header)) {
-            return 0;
-        }
+    for (int i = 0; walk.nextHeader(header); ++i) {
         const int sectors = readLe16(header + kSectorCountOffset);
         if (sectors == 0) {
             return 0;
@@ -262,24 +373,16 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
         if (idMatches(header, c, h, r, n)) {
             const int length = readLe16(header + kDataLengthOffset);
             const int wanted = length < capacity ? length : capacity;
-            if (wanted == 0) {
-                return 0;
-            }
-            // What the file delivers, which is less than asked when it ends
-            // inside the sector: first what the window holds, then the rest
-            // from the stream.
-            const std::size_t inWindow =
-                std::min(static_cast<std::size_t>(wanted), windowEnd - windowStart);
-            std::memcpy(dest, window + windowStart, inWindow);
-            windowStart += inWindow;
-            return static_cast<int>(
-                inWindow + readBytes(dest + inWindow, static_cast<std::size_t>(wanted) - inWindow));
+            // What the file delivers: less than asked when it ends inside
+            // the sector, nothing when the read failed.
+            const std::size_t got = walk.readData(dest, static_cast<std::size_t>(wanted));
+            return readFailed ? 0 : static_cast<int>(got);
         }
         if (i == sectors - 1) {
             return 0;
         }
-        skip = readLe16(header + kDataLengthOffset);
     }
+    return 0;
 }
 
 // A run steps R from firstSector to lastSector, then on to the next track:
@@ -321,22 +424,21 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* d
 // then goes on until the capacity is used up or the file ends.
 int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
 {
-    if (capacity < 0 || !seekTrack(track)) {
+    if (capacity < 0) {
+        return 0;
+    }
+    TrackWalk walk(*this, track);
+    if (!walk.ready) {
         return 0;
     }
     std::uint8_t header[kSectorHeaderSize];
-    std::size_t skip = 0;
     int written = 0;
-    for (int i = 0; capacity - written >= kSectorIdSize; ++i) {
-        if (!readSectorHeader(skip, header)) {
-            break;
-        }
+    for (int i = 0; capacity - written >= kSectorIdSize && walk.nextHeader(header); ++i) {
         std::memcpy(dest + written, header, kSectorIdSize);
         written += kSectorIdSize;
         if (i == readLe16(header + kSectorCountOffset) - 1) {
             break;
         }
-        skip = readLe16(header + kDataLengthOffset);
     }
-    return written;
+    return readFailed ? 0 : written;
 }

@@ -24,7 +24,9 @@
 //
 // The reader keeps only the disk directory and the selected disk's header
 // fields; each sector is looked up in the file when asked for, by walking its
-// track from the first sector header.
+// track from the first sector header. A walk's window lives on the stack for
+// the length of one operation, so separate objects share nothing and may be
+// used from separate threads (one object from one thread at a time).
 #ifndef WEXELCUT_READER_D88_IMAGE_H
 #define WEXELCUT_READER_D88_IMAGE_H
 
@@ -71,15 +73,17 @@ public:
     D88Image(const D88Image&) = delete;
     D88Image& operator=(const D88Image&) = delete;
 
-    // Opens the file and lists the disks in it; false only when the file
-    // cannot be opened. An image already open is not closed: close it first
-    // with open(nullptr).
+    // Opens the file and lists the disks in it; false when the file cannot
+    // be opened, is a directory, or cannot be positioned (a pipe, a FIFO, a
+    // terminal): errorNumber() then says why. An image already open is not
+    // closed: close it first with open(nullptr).
     bool open(const char* path);
 
     // A buffer for the streams of later opens, in place of the C library's
-    // own; null for that again. The caller keeps it for as long as an image
-    // is open. With glibc a stream reads whole buffer-aligned blocks, so a
-    // buffer as large as the image reads it once.
+    // own; null for that again. The buffer must outlive every image opened
+    // with it, up to its open(nullptr) or the object's end, and must not
+    // serve two objects at once. With glibc a stream reads whole
+    // buffer-aligned blocks, so a buffer as large as the image reads it once.
     void setStreamBuffer(char* buffer, std::size_t size);
 
     // Makes disk `index` (0-based, in file order) the one the sector
@@ -107,12 +111,20 @@ public:
     int mediaType() const { return media; }
     const char* diskName() const { return name; }
 
+    // True once a read of the image failed with an error, not with the end
+    // of the file; from then on every operation reads nothing, until the
+    // next open. Not to be taken for a short or damaged image.
+    bool failed() const { return readFailed; }
+    // The system's error number (errno) of that read, or of the last open
+    // that failed; 0 when there was none.
+    int errorNumber() const { return error; }
+
 private:
+    class TrackWalk;
+
     bool seekTo(std::int64_t target);
     std::size_t readBytes(void* dest, std::size_t size);
-    bool seekTrack(int track);
-    bool windowHolds(std::size_t need);
-    bool readSectorHeader(std::size_t skip, std::uint8_t (&header)[kSectorHeaderSize]);
+    void fail(int number);
 
     std::FILE* file;
     std::int32_t count;
@@ -128,9 +140,8 @@ private:
     // Where the stream stands, -1 when not known. A seek to where it already
     // stands is left out: with glibc every fseek is a system call.
     std::int64_t position;
-    // The walk's place in its window and the end of what the window holds.
-    std::size_t windowStart;
-    std::size_t windowEnd;
+    bool readFailed;
+    int error;
     char* streamBuffer;
     std::size_t streamBufferSize;
 };

@@ -1,14 +1,50 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: natively with g++ and with clang++, with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit Windows build
-# under Wine (its unit tests as a Windows program, and the end-to-end tests
-# against the .exe files), a bounded run of each fuzzer, and the analysers.
-# Name suites to run only those: gcc, clang, sanitize, windows, fuzz,
+# Builds and runs every test suite, each in a build folder of its own:
+# natively with g++ and with clang++, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the reader's tests with ThreadSanitizer, the
+# 32-bit Windows build under Wine (its unit tests as a Windows program, and
+# the end-to-end tests against the .exe files), a bounded run of each
+# fuzzer, and the analysers. First it installs, from Debian's packages,
+# whatever the suites need and the machine lacks.
+# Name suites to run only those: gcc, clang, sanitize, tsan, windows, fuzz,
 # analyse. FUZZ_SECONDS sets each fuzzer's run (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-4}
-if [ "$#" -gt 0 ]; then suites=("$@"); else suites=(gcc clang sanitize windows fuzz analyse); fi
+all_suites=(gcc clang sanitize tsan windows fuzz analyse)
+if [ "$#" -gt 0 ]; then suites=("$@"); else suites=("${all_suites[@]}"); fi
+
+# What each suite needs of Debian's packages.
+packages_of() {
+  case $1 in
+    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev ;;
+    clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest ;;
+    windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 ;;
+    analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
+    *) echo "unknown suite: $1 (${all_suites[*]})" >&2; return 2 ;;
+  esac
+}
+
+install_missing() {
+  local wanted=() missing=() p
+  for suite in "${suites[@]}"; do
+    read -r -a wanted_here <<< "$(packages_of "$suite")"
+    wanted+=("${wanted_here[@]}")
+  done
+  for p in "${wanted[@]}"; do
+    dpkg -s "$p" > /dev/null 2>&1 || missing+=("$p")
+  done
+  [ "${#missing[@]}" -gt 0 ] || return 0
+  echo "installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  case " ${missing[*]} " in
+    *:i386*) "${sudo[@]}" dpkg --add-architecture i386 ;;
+  esac
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
 
 native() {
   local dir=$1 compiler=$2
@@ -47,8 +83,8 @@ windows() {
 }
 
 # Each fuzzer from the seed corpus that make_image writes, into a corpus of
-# its own; any finding fails the run and leaves its input in the build
-# folder. D88 inputs need room for a whole image.
+# its own; any finding fails the run, shows its whole report and leaves its
+# input in the build folder. D88 inputs need room for a whole image.
 fuzz() {
   local dir=$PWD/build-fuzz seconds=${FUZZ_SECONDS:-60}
   cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -58,9 +94,15 @@ fuzz() {
   "$dir/tests/make_image" --corpus "$dir/seed"
   for target in reader wexelcut d88info; do
     mkdir -p "$dir/corpus/$target"
-    "$dir/fuzz/${target}_fuzz" -max_len=400000 -max_total_time="$seconds" -timeout=30 \
+    local log=$dir/$target.log
+    if ! "$dir/fuzz/${target}_fuzz" -max_len=400000 -max_total_time="$seconds" -timeout=30 \
       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/${target}-" \
-      "$dir/corpus/$target" "$dir/seed" 2>&1 | grep -E '^(#[0-9]+.*(INITED|DONE)|Done|stat::|==|SUMMARY)'
+      "$dir/corpus/$target" "$dir/seed" > "$log" 2>&1; then
+      cat "$log"
+      echo "fuzz: $target: a finding, reported above; its input is $dir/${target}-*" >&2
+      return 1
+    fi
+    grep -E '^(#[0-9]+.*(INITED|DONE)|Done|stat::)' "$log"
     echo "fuzz: $target: no finding"
   done
 }
@@ -99,16 +141,21 @@ analyse() {
 }
 
 for suite in "${suites[@]}"; do
+  packages_of "$suite" > /dev/null || exit 2
+done
+install_missing
+for suite in "${suites[@]}"; do
   echo "=== $suite"
   case $suite in
     # Optimised, where GCC finds more to warn about; the benchmarks are
     # built too, to keep them building.
-    gcc) native build g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXELCUT_BUILD_BENCH=ON ;;
+    gcc) native build-gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEXELCUT_BUILD_BENCH=ON ;;
     clang) native build-clang clang++ ;;
     sanitize) native build-sanitize clang++ -DWEXELCUT_SANITIZE=ON ;;
+    # The reader's tests, two images read in two threads among them.
+    tsan) native build-tsan clang++ -DWEXELCUT_TSAN=ON ;;
     windows) windows ;;
     fuzz) fuzz ;;
     analyse) analyse ;;
-    *) echo "unknown suite: $suite (gcc, clang, sanitize, windows, fuzz, analyse)" >&2; exit 2 ;;
   esac
 done

@@ -2,6 +2,10 @@
 // output and error byte for byte, and the exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -157,12 +161,58 @@ const InfoCase kInfoCases[] = {
     {"ShortHelp", nullptr, {"-h"}, 0, text(kUsage), text("")},
     {"LongHelp", nullptr, {"--help"}, 0, text(kUsage), text("")},
     {"MissingFile", nullptr, {"IMAGE"}, 1, text(""),
-     [](const std::string& image) { return "d88info: cannot open " + image + "\n"; }},
+     [](const std::string& image) { return "d88info: " + image + ": No such file or directory\n"; }},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(D88info, Info, testing::ValuesIn(kInfoCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What cannot serve as an image is said with the system's reason, whose
+// words differ from one C library to the next.
+void expectRefused(const std::string& path, const std::string& cwd)
+{
+    const ToolRun run = runTool(command, {path}, cwd);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string start = "d88info: " + path + ": ";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_GT(run.err.size(), command.text(start + "\n").size()) << run.err;
+}
+
+TEST(Open, DirectoryIsRefused)
+{
+    TempDir dir;
+    expectRefused(dir.path(), dir.path());
+}
+
+// Held open for writing, so that the program's open does not wait.
+TEST(Open, FifoIsRefused)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("image.d88");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int held = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    expectRefused(fifo, dir.path());
+    close(held);
+}
+
+// On Linux a read of /proc/self/mem at offset 0 fails with EIO.
+TEST(Open, ReadErrorIsSaid)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "needs Linux's /proc/self/mem";
+#endif
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the launcher's own memory";
+    }
+    TempDir dir;
+    const ToolRun run = runTool(command, {"/proc/self/mem"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "d88info: /proc/self/mem: Input/output error\n");
+}
 
 }  // namespace
 }  // namespace d88test

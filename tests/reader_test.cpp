@@ -1,10 +1,17 @@
 // The reader: field readers, the disk scan, selection, and the sector lookup.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "d88_builder.h"
 #include "reader/d88_image.h"
@@ -165,12 +172,35 @@ TEST_P(SelectOutOfRange, FailsAndResets)
 
 INSTANTIATE_TEST_SUITE_P(Reader, SelectOutOfRange, testing::Values(-1, 1, kMaxDisks));
 
+// Closing keeps the last selection's name; a selection with nothing open
+// must not reset it, as a selection out of range would.
 TEST(Select, NothingOpenChangesNothing)
 {
-    D88Image image;
-    EXPECT_FALSE(image.selectDisk(0));
-    EXPECT_EQ(image.mediaType(), -1);
-    EXPECT_EQ(image.diskCount(), 0);
+    TestImage t(smallDisk().bytes());
+    ASSERT_TRUE(t.selected);
+    ASSERT_TRUE(t.image.open(nullptr));
+    ASSERT_STREQ(t.image.diskName(), "SMALL");
+    EXPECT_FALSE(t.image.selectDisk(0));
+    EXPECT_STREQ(t.image.diskName(), "SMALL");
+}
+
+// The last of 64 disks can be selected; one past it is not read from past
+// the end of the directory.
+TEST(Select, SixtyFourDisks)
+{
+    std::vector<Bytes> images;
+    for (int i = 0; i < kMaxDisks; ++i) {
+        Disk disk = smallDisk();
+        disk.name = "D" + std::to_string(i);
+        images.push_back(disk.bytes());
+    }
+    TestImage t(concat(images), false);
+    ASSERT_EQ(t.image.diskCount(), kMaxDisks);
+    ASSERT_TRUE(t.image.selectDisk(kMaxDisks - 1));
+    EXPECT_STREQ(t.image.diskName(), "D63");
+    EXPECT_FALSE(t.image.selectDisk(kMaxDisks));
+    EXPECT_STREQ(t.image.diskName(), "");
+    EXPECT_EQ(t.image.mediaType(), -1);
 }
 
 // ---- Sector lookup -------------------------------------------------------
@@ -370,6 +400,28 @@ TEST(TrackCheck, NegativeOffsetDoesNotReachBack)
     EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, dest, sizeof dest), 256);
 }
 
+// Track indexes just outside the table, on a disk whose neighbouring
+// values are not zero: the second disk of a file (its offset is not 0) and
+// a 2DD one (media 0x10).
+class TrackIndexOutside : public testing::TestWithParam<int> {};
+
+TEST_P(TrackIndexOutside, ReadsNothing)
+{
+    Disk first = smallDisk();
+    Disk second = smallDisk();
+    second.media = 0x10;
+    for (int track = 1; track < 4; ++track) {
+        second.tracks[track] = plainTrack(track, 4);
+    }
+    TestImage t(concat({first.bytes(), second.bytes()}), false);
+    ASSERT_TRUE(t.image.selectDisk(1));
+    std::uint8_t dest[256];
+    EXPECT_EQ(t.image.readTrackIds(GetParam(), dest, sizeof dest), 0);
+    EXPECT_EQ(t.image.readSector(GetParam(), 0, 0, 1, 1, dest, sizeof dest), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, TrackIndexOutside, testing::Values(-1, kTrackCount));
+
 TEST(TrackCheck, NoDiskSelectedReadsNothing)
 {
     TestImage t(trackOneAt(0), false);
@@ -403,6 +455,118 @@ TEST(Lookup, ResultsDoNotDependOnEarlierCalls)
     ASSERT_EQ(t.image.readSector(0, 0, 0, 2, 1, dest, sizeof dest), 256);
     EXPECT_EQ(Bytes(dest, dest + 256), kB);
 }
+
+// Records whose headers and data cross the edges of the blocks the reader
+// takes from the stream (4 KiB), whatever their size: 17 sectors a track of
+// an odd length, on tracks that follow one another, each read whole. With 2
+// or 4074 bytes of data the first block ends inside a header, past its R.
+class WindowEdge : public testing::TestWithParam<int> {};
+
+TEST_P(WindowEdge, EverySectorReadsWhole)
+{
+    const int length = GetParam();
+    Disk disk;
+    for (int track = 0; track < 4; ++track) {
+        disk.tracks[track] = plainTrack(track, 17, 1, static_cast<std::uint32_t>(length));
+        for (Sector& sector : disk.tracks[track]) {
+            sector.data.resize(static_cast<std::size_t>(length), 0x3C);
+        }
+    }
+    TestImage t(disk.bytes());
+    static std::uint8_t dest[0x10000];
+    for (int track = 0; track < 4; ++track) {
+        for (int r = 17; r >= 1; r -= 2) {
+            const Bytes& data = disk.tracks.at(track).at(static_cast<std::size_t>(r - 1)).data;
+            ASSERT_EQ(t.image.readSector(track, track >> 1, track & 1, r, 1, dest, sizeof dest),
+                      length)
+                << "track " << track << " R " << r;
+            ASSERT_EQ(Bytes(dest, dest + length), data) << "track " << track << " R " << r;
+        }
+        std::uint8_t ids[17 * kSectorIdSize];
+        ASSERT_EQ(t.image.readTrackIds(track, ids, sizeof ids), 17 * kSectorIdSize);
+        EXPECT_EQ(ids[16 * kSectorIdSize + kRecordOffset], 17);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, WindowEdge,
+                         testing::Values(257, 2, 255, 4074, 4079, 4080, 4081, 4095, 4097, 9000));
+
+// Two objects, each with its own image, read at the same time in two
+// threads: neither may see the other's bytes.
+TEST(Threads, TwoImagesReadTheirOwnBytes)
+{
+    Disk pair[2];
+    for (int i = 0; i < 2; ++i) {
+        for (int track = 0; track < 6; ++track) {
+            pair[i].tracks[track] = plainTrack(track, 16, 1, static_cast<std::uint32_t>(100 + i));
+        }
+    }
+    TestImage first(pair[0].bytes());
+    TestImage second(pair[1].bytes());
+    int wrong[2] = {0, 0};
+    auto reader = [&](int i, D88Image& image) {
+        std::uint8_t dest[256];
+        for (int read = 0; read < 3000; ++read) {
+            const int track = read % 6;
+            const int r = read * 7 % 16 + 1;
+            const Bytes& data = pair[i].tracks.at(track).at(static_cast<std::size_t>(r - 1)).data;
+            if (image.readSector(track, track >> 1, track & 1, r, 1, dest, sizeof dest) != 256 ||
+                Bytes(dest, dest + 256) != data) {
+                ++wrong[i];
+            }
+        }
+    };
+    std::thread one(reader, 0, std::ref(first.image));
+    std::thread two(reader, 1, std::ref(second.image));
+    one.join();
+    two.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+}
+
+// ---- What cannot serve as an image ----------------------------------------
+
+TEST(Open, DirectoryFails)
+{
+    D88Image image;
+    TempDir dir;
+    EXPECT_FALSE(image.open(dir.path().c_str()));
+    EXPECT_NE(image.errorNumber(), 0);
+    EXPECT_EQ(image.diskCount(), 0);
+}
+
+#ifndef _WIN32
+// A pipe cannot be positioned, and each lookup seeks.
+TEST(Open, PipeFails)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const Bytes head(static_cast<std::size_t>(kDiskHeaderSize) * 2, 0);
+    ASSERT_EQ(write(ends[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    D88Image image;
+    EXPECT_FALSE(image.open(("/dev/fd/" + std::to_string(ends[0])).c_str()));
+    EXPECT_EQ(image.errorNumber(), ESPIPE);
+    close(ends[0]);
+    close(ends[1]);
+}
+#endif
+
+#ifdef __linux__
+// A read of /proc/self/mem at offset 0 fails with EIO: the file opens, the
+// error is remembered, and nothing is read from then on.
+TEST(Open, ReadErrorIsRemembered)
+{
+    D88Image image;
+    ASSERT_TRUE(image.open("/proc/self/mem"));
+    EXPECT_TRUE(image.failed());
+    EXPECT_EQ(image.errorNumber(), EIO);
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_FALSE(image.selectDisk(0));
+    ASSERT_TRUE(image.open(nullptr));
+    EXPECT_FALSE(image.failed());
+    EXPECT_EQ(image.errorNumber(), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace d88test

@@ -1,6 +1,7 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "d88_builder.h"
 
@@ -51,8 +54,9 @@ std::string ToolCommand::text(const std::string& lines) const
 }
 
 ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,
-                const std::string& cwd, bool merged)
+                const std::string& cwd, const RunOptions& options)
 {
+    const bool merged = options.merged;
     // Output goes to files, not pipes: nothing is left waiting on a reader,
     // whatever the program or its launcher starts in the background.
     TempDir capture;
@@ -73,8 +77,16 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
         const int err = merged ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||
-            dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            setenv("LC_ALL", options.locale.c_str(), 1) != 0) {
             _exit(127);
+        }
+        if (options.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                               static_cast<rlim_t>(options.fileSizeLimit)};
+            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                _exit(127);
+            }
         }
         execvp(argv[0], argv.data());
         _exit(127);

@@ -30,10 +30,21 @@ struct ToolCommand {
 // them out after the test framework has taken its own.
 extern ToolCommand toolUnderTest;
 
-// Runs the command with `args` in directory `cwd`. With `merged`, standard
-// error goes where standard output goes and `out` holds both, in order.
+// How the child is started, beyond its arguments.
+struct RunOptions {
+    // Standard error goes where standard output goes, and `out` holds both
+    // in the order they were written.
+    bool merged = false;
+    // The locale it runs under, as LC_ALL: the messages' encoding follows it.
+    std::string locale = "C";
+    // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past
+    // it fails instead of ending the program; -1 for none.
+    long long fileSizeLimit = -1;
+};
+
+// Runs the command with `args` in directory `cwd`.
 ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,
-                const std::string& cwd, bool merged = false);
+                const std::string& cwd, const RunOptions& options = {});
 
 }  // namespace d88test
 

@@ -103,6 +103,8 @@ const RunCase kRunCases[] = {
      sectors(2, 1, 16) + sectors(3, 1, 16) + sectors(4, 1, 8), 40 * 256},
     {"FromSideOneSectorSixteen", {}, 3, 1, 1, 16, 1, 512, 512, sectors(3, 16, 16) + sectors(4, 1, 1), 512},
     {"RangeOneToNine", {}, 2, 1, 0, 1, 1, 12 * 256, 12 * 256, sectors(2, 1, 9) + sectors(3, 1, 3), 12 * 256, 1, 9},
+    // The next track starts at the range's first sector.
+    {"RangeThreeToNine", {}, 2, 1, 0, 5, 1, 8 * 256, 8 * 256, sectors(2, 5, 9) + sectors(3, 3, 5), 8 * 256, 3, 9},
     {"MissingThirdSector", [](Disk& d) { d.tracks[2].erase(d.tracks[2].begin() + 2); },
      2, 1, 0, 1, 1, 4 * 256, 512, sectors(2, 1, 2), 512},
     {"MissingFirstSector", [](Disk& d) { d.tracks[2].erase(d.tracks[2].begin()); },
@@ -120,6 +122,7 @@ const RunCase kRunCases[] = {
     // 128 << n must be a positive 32-bit number.
     {"SizeCodeNegative", {}, 2, 1, 0, 1, -1, 256, 0, {}, 0},
     {"SizeCodeTooLarge", {}, 2, 1, 0, 1, 24, 256, 0, {}, 0},
+    {"SizeCodeLargestAccepted", [](Disk& d) { d.tracks[2][0].n = 23; }, 2, 1, 0, 1, 23, 256, 256, sectors(2, 1, 1), 256},
     {"PastTheLastTrack", [](Disk& d) { d.tracks[kTrackCount - 1] = plainTrack(kTrackCount - 1); },
      kTrackCount - 1, (kTrackCount - 1) >> 1, 1, 16, 1, 512, 256, sectors(kTrackCount - 1, 16, 16), 256},
 };
@@ -127,6 +130,24 @@ const RunCase kRunCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Reader, Run, testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A new reader steps from sector 16 to the next track without being told.
+TEST(Run, DefaultRangeIsOneToSixteen)
+{
+    const Disk disk = plainDisk();
+    D88Image image;
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    constexpr std::size_t kSector = 256;
+    static std::uint8_t dest[4 * kSector];
+    ASSERT_EQ(image.readSectors(2, 1, 0, 15, 1, dest, sizeof dest), static_cast<int>(sizeof dest));
+    const Bytes trackTwo = plainRun(disk, 2, static_cast<int>(16 * kSector));
+    EXPECT_EQ(Bytes(dest, dest + 2 * kSector), Bytes(trackTwo.end() - 2 * kSector, trackTwo.end()));
+    EXPECT_EQ(Bytes(dest + 2 * kSector, dest + 4 * kSector),
+              plainRun(disk, 3, static_cast<int>(2 * kSector)));
+}
 
 // ---- The track listing ---------------------------------------------------
 

@@ -3,6 +3,7 @@
 // and the files left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,11 @@ const FileRow kFiles[] = {
 };
 // clang-format on
 
+Bytes prefix(const Bytes& bytes, std::size_t size)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size));
+}
+
 std::map<std::string, Bytes> filesIn(const std::string& dir)
 {
     std::map<std::string, Bytes> files;
@@ -87,7 +93,7 @@ std::map<std::string, Bytes> filesIn(const std::string& dir)
 struct StartCase {
     const char* name;
     std::function<Bytes()> image;   // written as image.d88 beside the run's directory
-    std::vector<std::string> args;  // "IMAGE" stands for the image's path
+    std::vector<std::string> args;  // "IMAGE" stands for the image's path, "DIR" for its directory
     int status;
     std::string out;
     std::string err;  // "USAGE" stands for the usage text
@@ -126,6 +132,7 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
     }
     std::vector<std::string> args = p.args;
     std::replace(args.begin(), args.end(), std::string("IMAGE"), image);
+    std::replace(args.begin(), args.end(), std::string("DIR"), dir.path());
 
     const ToolRun run = runTool(command, args, cwd);
     EXPECT_EQ(run.status, p.status);
@@ -157,6 +164,9 @@ const StartCase kStartCases[] = {
     {"NoArgument", nullptr, {}, 1, "", "USAGE"},
     {"TwoArguments", [] { return wexelDisk().bytes(); }, {"IMAGE", "IMAGE"}, 1, "", "USAGE"},
     {"MissingFile", nullptr, {"IMAGE"}, 1, "", kCannotOpen},
+    // A directory opens on some systems and fails every read: never taken
+    // for an empty image.
+    {"Directory", nullptr, {"DIR"}, 1, "", kCannotOpen},
     {"EmptyFile", [] { return Bytes(); }, {"IMAGE"}, 0, "", ""},
     {"NotAnImage", [] { return randomBytes(5000, 7); }, {"IMAGE"}, 0, "", ""},
     {"SignatureAtByteZero", [] { return wexelWith([](Disk& d) { putSignatureAt(d, 0); }); }, {"IMAGE"}, 0, "", ""},
@@ -337,11 +347,84 @@ TEST(Cut, MessagesFollowTheirProgressLines)
     std::filesystem::create_directory(cwd);
     writeFile(dir.file("image.d88"), disk.bytes());
 
-    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, true);
+    mkdir((cwd + "/PAGE04").c_str(), 0700);
+
+    RunOptions merged;
+    merged.merged = true;
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, merged);
     EXPECT_EQ(run.status, 2);
     const std::string start = kRecognised + cannotRead("PAGE01") + cutting("PAGE02") +
-                              readOnly("PAGE02", 0x2600, 2560) + cutting("PAGE03");
+                              readOnly("PAGE02", 0x2600, 2560) + cutting("PAGE03") +
+                              cutting("PAGE04") + cannotWrite("PAGE04") + cutting("PAGE05");
     EXPECT_EQ(run.out.substr(0, command.text(start).size()), command.text(start));
+}
+
+// A full disk often shows only when a file is closed. Below 9,628 bytes a
+// file may not grow: PAGE02 (9,728 bytes, the smallest) goes to the C
+// library's buffer whole and fails as it is flushed at the close; the
+// others already fail as they are written.
+TEST(Cut, CloseThatFailsIsSaid)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the limit would be the launcher's";
+    }
+    TempDir dir;
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    writeFile(dir.file("image.d88"), wexelDisk().bytes());
+
+    RunOptions limited;
+    limited.fileSizeLimit = 0x2600 - 100;
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, limited);
+    std::string out = kRecognised;
+    std::string err;
+    for (const FileRow& row : kFiles) {
+        out += cutting(row.name);
+        err += cannotWrite(row.name);
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+}
+
+// ---- Inputs that are not image files ----------------------------------------
+
+// A FIFO, as a shell's <(zcat image.d88.gz) hands the program, cannot be
+// positioned: every sector lookup seeks. It is held open for writing here,
+// so that the program's open does not wait for a writer.
+TEST(Open, FifoCannotBeOpened)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("image.d88");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int held = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    const Bytes head = prefix(wexelDisk().bytes(), 4096);
+    ASSERT_EQ(write(held, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+
+    const ToolRun run = runTool(command, {fifo}, dir.path());
+    close(held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, command.text(kCannotOpen));
+}
+
+// On Linux a read of /proc/self/mem at offset 0 fails with EIO: a read
+// error, which must not pass for an image of another disk.
+TEST(Open, ReadErrorIsSaid)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "needs Linux's /proc/self/mem";
+#endif
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the launcher's own memory";
+    }
+    TempDir dir;
+    const ToolRun run = runTool(command, {"/proc/self/mem"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "/proc/self/mem: Input/output error\n");
+    EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
 }  // namespace

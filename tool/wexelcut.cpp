@@ -154,6 +154,13 @@ int wexelcutMain(int argc, char* argv[])
     diskImage.selectDisk(0);
     diskImage.setSectorRange(1, 16);
     diskImage.readSector(0, 0, 0, 1, 1, dataBuffer, kBootSectorSize);
+    // A read that failed is not a disk of another kind: say so, with the
+    // system's reason.
+    if (diskImage.failed()) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], std::strerror(diskImage.errorNumber()));
+        diskImage.open(nullptr);
+        return 1;
+    }
 
     int status = 0;
     // Another disk ends the run quietly, so that cutters for other disks
