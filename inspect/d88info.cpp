@@ -201,6 +201,10 @@ int d88infoMain(int argc, char* argv[])
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("d88info %s\n", WEXELCUT_VERSION);
+        return 0;
+    }
     if (argc != 2) {
         std::fputs(kUsage, stderr);
         return 1;

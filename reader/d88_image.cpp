@@ -36,12 +36,13 @@ bool idMatches(const std::uint8_t* header, int c, int h, int r, int n)
 // be positioned (a pipe, a FIFO, a terminal) cannot serve; neither can a
 // directory, which some systems let fopen open and then fail every read.
 // errno says why when it cannot.
-bool canServe(std::FILE* file)
+bool canServe(std::FILE* file, std::int64_t& size)
 {
     struct stat info {};
     if (fstat(fileno(file), &info) != 0) {
         return false;
     }
+    size = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
     if (S_ISDIR(info.st_mode)) {
         errno = EISDIR;
         return false;
@@ -192,6 +193,8 @@ D88Image::D88Image()
       media(-1),
       name(),
       position(-1),
+      protect(-1),
+      size(-1),
       readFailed(false),
       error(0),
       streamBuffer(nullptr),
@@ -214,10 +217,12 @@ bool D88Image::open(const char* path)
         }
         file = nullptr;
         position = -1;
+        size = -1;
         readFailed = false;
         error = 0;
         count = 0;
         media = -1;
+        protect = -1;
         return true;
     }
 
@@ -228,7 +233,7 @@ bool D88Image::open(const char* path)
     }
     readFailed = false;
     error = 0;
-    if (!canServe(file)) {
+    if (!canServe(file, size)) {
         error = errno;
         std::fclose(file);
         file = nullptr;
@@ -268,6 +273,7 @@ bool D88Image::selectDisk(int index)
     // Until a selection succeeds, a size of 0 fails every track.
     diskOffset = -1;
     media = -1;
+    protect = -1;
     diskSize = 0;
     name[0] = '\0';
     if (index < 0 || index >= count) {
@@ -285,6 +291,7 @@ bool D88Image::selectDisk(int index)
     }
     diskOffset = diskOffsets[index];
     media = header[kMediaOffset];
+    protect = header[kWriteProtectOffset];
     diskSize = toSigned32(readLe32(header + kDiskSizeOffset));
     // The name field need not end in a NUL; name[kNameSize] always does.
     // As strncpy would: up to the first NUL, then NULs.
@@ -441,4 +448,53 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
         }
     }
     return readFailed ? 0 : written;
+}
+
+// The walk readSector makes, with every record stored on the way. The data
+// of each is passed over, which tells how much of it the file holds.
+int D88Image::readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end)
+{
+    end = TrackEnd::kNotRead;
+    TrackWalk walk(*this, track);
+    if (!walk.ready) {
+        return 0;
+    }
+    std::uint8_t header[kSectorHeaderSize];
+    int stored = 0;
+    for (;;) {
+        if (stored >= capacity) {
+            end = TrackEnd::kFull;
+            break;
+        }
+        if (!walk.nextHeader(header)) {
+            end = TrackEnd::kEndOfFile;
+            break;
+        }
+        const int sectors = readLe16(header + kSectorCountOffset);
+        if (sectors == 0) {
+            end = TrackEnd::kCountZero;
+            break;
+        }
+        SectorRecord& record = records[stored++];
+        record.c = header[kCylinderOffset];
+        record.h = header[kHeadOffset];
+        record.r = header[kRecordOffset];
+        record.n = header[kSizeCodeOffset];
+        record.sectors = static_cast<std::uint16_t>(sectors);
+        record.density = header[kDensityOffset];
+        record.deleted = header[kDeletedOffset];
+        record.status = header[kStatusOffset];
+        record.length = readLe16(header + kDataLengthOffset);
+        record.dataOffset = walk.offset();
+        record.held = static_cast<std::uint16_t>(walk.passData());
+        if (stored == sectors) {
+            end = TrackEnd::kLastSector;
+            break;
+        }
+    }
+    if (readFailed) {
+        end = TrackEnd::kReadError;
+        return 0;
+    }
+    return stored;
 }

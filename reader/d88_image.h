@@ -5,8 +5,9 @@
 //
 //   disk header, 0x2B0 bytes, at the start of each disk
 //     0x00  16 bytes   disk name, NUL-padded (not always NUL-terminated)
-//     0x10  11 bytes   reserved, write protect, ... (not read)
-//     0x1B   1 byte    media: 0x00 2D, 0x10 2DD, 0x20 2HD
+//     0x10  10 bytes   reserved
+//     0x1A   1 byte    write protect: 0x10 protected
+//     0x1B   1 byte    media: 0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD
 //     0x1C  u32        disk size, header included: the next disk's header
 //                      starts this many bytes after this one
 //     0x20  u32 x 164  track offsets from the start of this disk's header;
@@ -18,7 +19,11 @@
 //     0x02   1 byte    R, record
 //     0x03   1 byte    N, size code
 //     0x04  u16        number of sectors in this track
-//     0x06   8 bytes   density, deleted mark, status, reserved (not read)
+//     0x06   1 byte    density: 0x00 double, 0x40 single
+//     0x07   1 byte    deleted-data mark: 0x10 deleted
+//     0x08   1 byte    status of the read when the disk was dumped (the
+//                      PC-98 disk BIOS's result code; 0 for a good read)
+//     0x09   5 bytes   reserved
 //     0x0E  u16        length of the data that follows
 //     0x10             the sector's data, then the next sector record
 //
@@ -38,6 +43,7 @@
 constexpr int kDiskHeaderSize = 0x2B0;
 constexpr int kNameOffset = 0x00;
 constexpr int kNameSize = 16;
+constexpr int kWriteProtectOffset = 0x1A;
 constexpr int kMediaOffset = 0x1B;
 constexpr int kDiskSizeOffset = 0x1C;
 constexpr int kTrackTableOffset = 0x20;
@@ -53,6 +59,9 @@ constexpr int kHeadOffset = 0x01;
 constexpr int kRecordOffset = 0x02;
 constexpr int kSizeCodeOffset = 0x03;
 constexpr int kSectorCountOffset = 0x04;
+constexpr int kDensityOffset = 0x06;
+constexpr int kDeletedOffset = 0x07;
+constexpr int kStatusOffset = 0x08;
 constexpr int kDataLengthOffset = 0x0E;
 
 // Bytes of one sector ID as readTrackIds stores it: C, H, R, N.
@@ -65,6 +74,32 @@ constexpr int kMaxDisks = 64;
 // on Windows, cannot hold them, and the same image must read the same on
 // every system.
 constexpr std::int64_t kMaxFilePosition = 0x7FFFFFFF;
+
+// One sector record of a track as stored, for a look at how the track is
+// formatted: its header's fields, and where its data lies in the file.
+struct SectorRecord {
+    std::uint8_t c;
+    std::uint8_t h;
+    std::uint8_t r;
+    std::uint8_t n;
+    std::uint16_t sectors;    // the sector-count field
+    std::uint8_t density;     // 0x00 double, 0x40 single
+    std::uint8_t deleted;     // 0x10: deleted data
+    std::uint8_t status;      // the dump's read status
+    std::uint16_t length;     // the data-length field
+    std::uint16_t held;       // how many of those bytes the file holds
+    std::int64_t dataOffset;  // where the data starts in the file
+};
+
+// Why a walk of a track's records stopped.
+enum class TrackEnd {
+    kNotRead,     // the track is absent, or fails the checks every track operation makes
+    kLastSector,  // the sector-count field of the record just read was reached
+    kCountZero,   // a header with a sector count of 0: not a sector
+    kEndOfFile,   // the file ends inside the next header
+    kFull,        // the caller's array is full
+    kReadError,   // a read failed with an error
+};
 
 class D88Image {
 public:
@@ -107,9 +142,29 @@ public:
     // order, to dest; at most `capacity` bytes. Returns the bytes written.
     int readTrackIds(int track, std::uint8_t* dest, int capacity);
 
+    // Fills `records` with the sector records of track `track` in stored
+    // order, at most `capacity`, walking the track once: where readSector
+    // would stop looking, the walk stops too (the sector count of the
+    // header just read, a count of 0, the end of the file), and `end` says
+    // which. Returns the records stored.
+    int readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end);
+
     int diskCount() const { return count; }
     int mediaType() const { return media; }
     const char* diskName() const { return name; }
+
+    // More of the selected disk's header, and of the file, for a look at
+    // an image: the write-protect byte (-1 with no disk selected), the
+    // disk's size field and file offset, the raw track table entries, and
+    // the size of the open file (-1 when not known).
+    int writeProtect() const { return protect; }
+    std::uint32_t diskSizeField() const { return static_cast<std::uint32_t>(diskSize); }
+    std::int64_t diskStart() const { return diskOffset; }
+    std::uint32_t trackOffset(int track) const
+    {
+        return track >= 0 && track < kTrackCount ? static_cast<std::uint32_t>(trackOffsets[track]) : 0;
+    }
+    std::int64_t fileSize() const { return size; }
 
     // True once a read of the image failed with an error, not with the end
     // of the file; from then on every operation reads nothing, until the
@@ -140,6 +195,8 @@ private:
     // Where the stream stands, -1 when not known. A seek to where it already
     // stands is left out: with glibc every fseek is a system call.
     std::int64_t position;
+    std::int32_t protect;
+    std::int64_t size;
     bool readFailed;
     int error;
     char* streamBuffer;

@@ -3,15 +3,16 @@
 # natively with g++ and with clang++, with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the reader's tests with ThreadSanitizer, the
 # 32-bit Windows build under Wine (its unit tests as a Windows program, and
-# the end-to-end tests against the .exe files), a bounded run of each
-# fuzzer, and the analysers. First it installs, from Debian's packages,
-# whatever the suites need and the machine lacks.
-# Name suites to run only those: gcc, clang, sanitize, tsan, windows, fuzz,
-# analyse. FUZZ_SECONDS sets each fuzzer's run (60).
+# the end-to-end tests against the .exe files), both packages checked and
+# run as a user gets them, the README's commands as it writes them, a
+# bounded run of each fuzzer, and the analysers. First it installs, from
+# Debian's packages, whatever the suites need and the machine lacks.
+# Name suites to run only those: gcc, clang, sanitize, tsan, windows,
+# package, readme, fuzz, analyse. FUZZ_SECONDS sets each fuzzer's run (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-4}
-all_suites=(gcc clang sanitize tsan windows fuzz analyse)
+all_suites=(gcc clang sanitize tsan windows package readme fuzz analyse)
 if [ "$#" -gt 0 ]; then suites=("$@"); else suites=("${all_suites[@]}"); fi
 
 # What each suite needs of Debian's packages.
@@ -21,6 +22,7 @@ packages_of() {
     clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest ;;
     windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 ;;
     analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
+    package | readme) echo cmake make g++ git gzip groff-base lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;
     *) echo "unknown suite: $1 (${all_suites[*]})" >&2; return 2 ;;
   esac
 }
@@ -54,19 +56,28 @@ native() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+# Wine of its own, quiet and non-interactive, in the prefix given. The
+# first run in a new prefix starts services that keep its standard streams
+# open: start them here, with output to a file, under one server kept until
+# stop_wine.
+start_wine() {
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  trap 'wineserver -k || true' EXIT
+  wineboot -i > "$WINEPREFIX.log" 2>&1
+}
+
+stop_wine() {
+  wineserver -k || true
+  trap - EXIT
+}
+
 windows() {
   local dir=build-win32
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DWEXELCUT_WERROR=ON
   cmake --build "$dir" -j "$jobs"
-
-  # Wine of its own, quiet and non-interactive. The first run in a new
-  # prefix starts services that keep its standard streams open: start them
-  # here, with output to a file, under one server kept for the whole suite.
-  export WINEPREFIX=$PWD/$dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-  mkdir -p "$WINEPREFIX"
-  wineserver -p
-  trap 'wineserver -k || true' EXIT
-  wineboot -i > "$dir/wineboot.log" 2>&1
+  start_wine "$PWD/$dir/wine"
 
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 
@@ -78,8 +89,119 @@ windows() {
   cmake --build "$dir-e2e" -j "$jobs" --target wexelcut_e2e_tests d88info_e2e_tests
   ctest --test-dir "$dir-e2e" --output-on-failure -j "$jobs" -R '^e2e:'
 
-  wineserver -k || true
-  trap - EXIT
+  stop_wine
+}
+
+# Both packages as a user gets them: the .deb, which lintian must pass, and
+# the Windows zip. Each is unpacked into a scratch folder and its programs
+# run on the demonstration image (the .exe files under Wine): their lines
+# and the files they cut must equal those of the build tree's programs.
+package() {
+  local dir=build-package wdir=build-package-win32 here=$PWD
+  cmake -S . -B "$dir" -DWEXELCUT_WERROR=ON
+  rm -f "$dir"/wexelcut_*.deb
+  cmake --build "$dir" -j "$jobs" --target package make_image
+  cmake -S . -B "$wdir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DWEXELCUT_WERROR=ON \
+    -DWEXELCUT_BUILD_TESTS=OFF
+  rm -f "$wdir"/wexelcut-*-win32.zip
+  cmake --build "$wdir" -j "$jobs" --target package
+  local deb zip
+  deb=$(echo "$dir"/wexelcut_*_"$(dpkg --print-architecture)".deb)
+  zip=$(echo "$wdir"/wexelcut-*-win32.zip)
+  lintian --fail-on error,warning "$deb"
+  echo "lintian: no error or warning in $deb"
+
+  local work
+  work=$(mktemp -d)
+  "$dir/tests/make_image" "$work/image.d88" > /dev/null
+  dpkg-deb -x "$deb" "$work/deb"
+  unzip -q "$zip" -d "$work/zip"
+  diff <(cd "$work/deb" && find . -type f | sort) - <<'LIST'
+./usr/bin/d88info
+./usr/bin/wexelcut
+./usr/share/doc/wexelcut/README.md
+./usr/share/doc/wexelcut/changelog.gz
+./usr/share/doc/wexelcut/copyright
+./usr/share/lintian/overrides/wexelcut
+./usr/share/man/man1/d88info.1.gz
+./usr/share/man/man1/wexelcut.1.gz
+LIST
+  diff <(cd "$work/zip" && find . -type f | sort) - <<'LIST'
+./LICENSE.txt
+./README.md
+./d88info.exe
+./d88info.txt
+./wexelcut.exe
+./wexelcut.txt
+LIST
+  cmp LICENSE "$work/deb/usr/share/doc/wexelcut/copyright"
+
+  # The same cut by the build tree's program and by each package's, in the
+  # C locale: the Japanese texts as Shift-JIS bytes from every one of them.
+  local -x LC_ALL=C
+  mkdir "$work/tree" "$work/from-deb" "$work/from-zip"
+  (cd "$work/tree" && "$here/$dir/wexelcut" ../image.d88 > ../tree.out &&
+    "$here/$dir/d88info" ../image.d88 > ../tree.info)
+  (cd "$work/from-deb" && "$work/deb/usr/bin/wexelcut" ../image.d88 > ../deb.out &&
+    "$work/deb/usr/bin/d88info" ../image.d88 > ../deb.info)
+  start_wine "$here/$wdir/wine"
+  (cd "$work/from-zip" && wine "$work/zip/wexelcut.exe" ../image.d88 | tr -d '\r' > ../zip.out &&
+    wine "$work/zip/d88info.exe" ../image.d88 | tr -d '\r' > ../zip.info)
+  stop_wine
+  for from in deb zip; do
+    cmp "$work/tree.out" "$work/$from.out"
+    cmp "$work/tree.info" "$work/$from.info"
+    diff -r "$work/tree" "$work/from-$from"
+  done
+  echo "package: $(basename "$deb") and $(basename "$zip") cut the same $(ls "$work/tree" | wc -l) files"
+  rm -rf "$work"
+}
+
+# The README's commands, verbatim, in a scratch copy of the sources, as a
+# newcomer runs them: each line below must stand in the README as it is.
+# The install goes to a staging folder (DESTDIR); IMAGE.d88 is the
+# demonstration's image.
+readme() {
+  local work
+  work=$(mktemp -d)
+  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work"
+  local commands=(
+    'cmake -S . -B build && cmake --build build --target demo'
+    'cmake -S . -B build && cmake --build build -j 4 --target wexelcut d88info && ./build/wexelcut IMAGE.d88'
+    './build/d88info IMAGE.d88'
+    'cmake --install build --prefix /usr/local'
+    'cmake --build build --target package'
+    'cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake && cmake --build build-win32 -j 4 --target package'
+  )
+  local command
+  for command in "${commands[@]}"; do
+    if ! grep -qxF "    $command" README.md; then
+      echo "readme: not in the README as written: $command" >&2
+      return 1
+    fi
+  done
+  (
+    cd "$work"
+    set -x
+    eval "${commands[0]}" > demo.out
+    cp build/demo/wexel-x1.d88 IMAGE.d88
+    eval "${commands[1]}"
+    eval "${commands[2]}" > info.out
+    (export DESTDIR=$work/stage && eval "${commands[3]}")
+    eval "${commands[4]}"
+    eval "${commands[5]}"
+    set +x
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' build/CMakeCache.txt
+    [ "$(ls PAGE?? ENDING | wc -l)" -eq 11 ]
+    grep -q '^cutting \.\.\. ENDING$' demo.out
+    grep -q '^  track  79: C 39 H 1, 16 sectors' info.out
+    for f in bin/wexelcut bin/d88info share/man/man1/wexelcut.1.gz share/man/man1/d88info.1.gz; do
+      [ -f "stage/usr/local/$f" ] || { echo "readme: the install left no $f" >&2; exit 1; }
+    done
+    ls build/wexelcut_*.deb build-win32/wexelcut-*-win32.zip
+  )
+  echo "readme: every command works as written"
+  rm -rf "$work"
 }
 
 # Each fuzzer from the seed corpus that make_image writes, into a corpus of
@@ -155,6 +277,8 @@ for suite in "${suites[@]}"; do
     # The reader's tests, two images read in two threads among them.
     tsan) native build-tsan clang++ -DWEXELCUT_TSAN=ON ;;
     windows) windows ;;
+    package) package ;;
+    readme) readme ;;
     fuzz) fuzz ;;
     analyse) analyse ;;
   esac

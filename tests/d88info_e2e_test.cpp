@@ -160,6 +160,7 @@ const InfoCase kInfoCases[] = {
     {"TwoArguments", [] { return Bytes(); }, {"IMAGE", "IMAGE"}, 1, text(""), text(kUsage)},
     {"ShortHelp", nullptr, {"-h"}, 0, text(kUsage), text("")},
     {"LongHelp", nullptr, {"--help"}, 0, text(kUsage), text("")},
+    {"Version", nullptr, {"--version"}, 0, text("d88info " WEXELCUT_VERSION "\n"), text("")},
     {"MissingFile", nullptr, {"IMAGE"}, 1, text(""),
      [](const std::string& image) { return "d88info: " + image + ": No such file or directory\n"; }},
 };

@@ -95,7 +95,7 @@ struct StartCase {
     std::function<Bytes()> image;   // written as image.d88 beside the run's directory
     std::vector<std::string> args;  // "IMAGE" stands for the image's path, "DIR" for its directory
     int status;
-    std::string out;
+    std::string out;  // "CUT": the recognition line and eleven files; "USAGE": the usage text
     std::string err;  // "USAGE" stands for the usage text
 };
 
@@ -116,6 +116,23 @@ void putSignatureAt(Disk& disk, int at)
     Bytes& boot = disk.tracks[0][0].data;
     std::fill(boot.begin(), boot.begin() + 17, 0);
     std::copy(kWexelSignature, kWexelSignature + 16, boot.begin() + at);
+}
+
+// The text a stream holds; "USAGE" stands for the usage text, whose
+// invocation name is what the system hands the program.
+void expectText(const std::string& actual, const std::string& expected)
+{
+    if (expected != "USAGE") {
+        EXPECT_EQ(actual, command.text(expected));
+        return;
+    }
+    const std::string tail = command.text(" [d88file]\n");
+    EXPECT_EQ(actual.rfind("Usage: ", 0), 0u) << actual;
+    ASSERT_GE(actual.size(), tail.size());
+    EXPECT_EQ(actual.substr(actual.size() - tail.size()), tail);
+    if (command.launcher.empty()) {
+        EXPECT_EQ(actual, "Usage: " + command.tool + tail);
+    }
 }
 
 class Start : public testing::TestWithParam<StartCase> {};
@@ -141,21 +158,10 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
         EXPECT_EQ(run.out.substr(0, recognised.size()), recognised);
         EXPECT_EQ(filesIn(cwd).size(), 11u);
     } else {
-        EXPECT_EQ(run.out, command.text(p.out));
+        expectText(run.out, p.out);
         EXPECT_TRUE(filesIn(cwd).empty());
     }
-    if (p.err == "USAGE") {
-        // The invocation name is what the system hands the program.
-        const std::string tail = command.text(" [d88file]\n");
-        EXPECT_EQ(run.err.rfind("Usage: ", 0), 0u) << run.err;
-        ASSERT_GE(run.err.size(), tail.size());
-        EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
-        if (command.launcher.empty()) {
-            EXPECT_EQ(run.err, "Usage: " + command.tool + tail);
-        }
-    } else {
-        EXPECT_EQ(run.err, command.text(p.err));
-    }
+    expectText(run.err, p.err);
 }
 
 // A table: one row to a line.
@@ -163,6 +169,12 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
 const StartCase kStartCases[] = {
     {"NoArgument", nullptr, {}, 1, "", "USAGE"},
     {"TwoArguments", [] { return wexelDisk().bytes(); }, {"IMAGE", "IMAGE"}, 1, "", "USAGE"},
+    // What a user of a command-line tool tries first; any other argument is a path.
+    {"ShortHelp", nullptr, {"-h"}, 0, "USAGE", ""},
+    {"LongHelp", nullptr, {"--help"}, 0, "USAGE", ""},
+    {"Version", nullptr, {"--version"}, 0, "wexelcut " WEXELCUT_VERSION "\n", ""},
+    {"HelpWithAnotherArgument", nullptr, {"--help", "IMAGE"}, 1, "", "USAGE"},
+    {"OptionLikePath", nullptr, {"-v"}, 1, "", kCannotOpen},
     {"MissingFile", nullptr, {"IMAGE"}, 1, "", kCannotOpen},
     // A directory opens on some systems and fails every read: never taken
     // for an empty image.
@@ -425,6 +437,83 @@ TEST(Open, ReadErrorIsSaid)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "/proc/self/mem: Input/output error\n");
     EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// ---- The texts in the terminal's encoding -------------------------------------
+
+// The texts as UTF-8, written out here as the characters they are.
+const std::string kRecognisedUtf8 = u8"WEXEL(X1版)を認識しました.\n";
+const std::string kCannotOpenUtf8 = u8"ファイルをオープンできません.\n";
+
+struct EncodingCase {
+    const char* name;
+    const char* locale;
+    bool utf8;  // for a POSIX program; the Windows one writes Shift-JIS to any file
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Encoding : public testing::TestWithParam<EncodingCase> {};
+
+// Each of the five texts, from a damaged image: PAGE01 cannot be read,
+// PAGE02 breaks off, PAGE03 cannot be written; then an image that is not
+// there. Names and numbers are ASCII in every encoding.
+TEST_P(Encoding, TextsFollowTheLocale)
+{
+    const bool utf8 = GetParam().utf8 && !command.crlf;
+    Disk disk = wexelDisk();
+    disk.tracks.erase(2);
+    disk.tracks[10].erase(disk.tracks[10].begin() + 10);
+    TempDir dir;
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    mkdir((cwd + "/PAGE03").c_str(), 0700);
+    writeFile(dir.file("image.d88"), disk.bytes());
+
+    RunOptions options;
+    options.locale = GetParam().locale;
+    ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
+    EXPECT_EQ(run.status, 2);
+    const std::string out = (utf8 ? kRecognisedUtf8 : kRecognised) + cutting("PAGE02") + cutting("PAGE03");
+    EXPECT_EQ(run.out.substr(0, command.text(out).size()), command.text(out));
+    const std::string err =
+        utf8 ? std::string(u8"PAGE01: ディスクから読み込めません.\n"
+                           u8"PAGE02: 9728 バイト中 2560 バイトしか読み込めません.\n"
+                           u8"PAGE03: 書き込めません.\n")
+             : cannotRead("PAGE01") + readOnly("PAGE02", 9728, 2560) + cannotWrite("PAGE03");
+    EXPECT_EQ(run.err, command.text(err));
+
+    run = runTool(command, {dir.file("absent.d88")}, cwd, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, command.text(utf8 ? kCannotOpenUtf8 : kCannotOpen));
+}
+
+// A table: one row to a line.
+// clang-format off
+const EncodingCase kEncodingCases[] = {
+    {"CLocale", "C", false},
+    {"PosixLocale", "POSIX", false},
+    {"Utf8Locale", "C.UTF-8", true},
+    // Not installed here: setlocale fails, and the texts stay Shift-JIS.
+    {"LocaleNotInstalled", "xx_XX.UTF-8", false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Wexelcut, Encoding, testing::ValuesIn(kEncodingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An image named like an option is reached by its path.
+TEST(Start, ImageNamedLikeAnOption)
+{
+    TempDir dir;
+    writeFile(dir.file("-h"), wexelDisk().bytes());
+    const ToolRun run = runTool(command, {"./-h"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, command.text(kRecognised).size()), command.text(kRecognised));
+    EXPECT_EQ(filesIn(dir.path()).size(), 12u);
 }
 
 }  // namespace

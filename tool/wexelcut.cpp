@@ -5,9 +5,7 @@
 #include <cstring>
 
 #include "reader/d88_image.h"
-
-// The texts are Shift-JIS (code page 932) bytes, as the console of the
-// disk's users shows them; the full stops are ASCII.
+#include "tool/messages.h"
 
 namespace {
 
@@ -68,11 +66,7 @@ bool cutFile(const char* name, int track, int c, int h, int r, int n, int offset
     const int got = diskImage.readSectors(track, c, h, r, n, dataBuffer, wanted);
     if (got == 0) {
         std::fflush(stdout);
-        // "%s: cannot read from the disk."
-        std::fprintf(stderr,
-                     "%s: \x83\x66\x83\x42\x83\x58\x83\x4e\x82\xa9\x82\xe7"
-                     "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
-                     name);
+        writeText(stderr, kCannotReadText, name);
         return false;
     }
 
@@ -83,19 +77,12 @@ bool cutFile(const char* name, int track, int c, int h, int r, int n, int offset
         // zero, never what an earlier file left in the buffer.
         std::memset(dataBuffer + got, 0, static_cast<std::size_t>(wanted - got));
         std::fflush(stdout);
-        // "%s: only %d of %d bytes could be read." (total first, then read)
-        std::fprintf(stderr,
-                     "%s: %d \x83\x6f\x83\x43\x83\x67\x92\x86 %d "
-                     "\x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9"
-                     "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
-                     name, wanted, got);
+        writeText(stderr, kReadOnlyText, name, wanted, got);
         whole = false;
     }
     if (!writeFile(name, dataBuffer + offset, length)) {
         std::fflush(stdout);
-        // "%s: cannot write."
-        std::fprintf(stderr, "%s: \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
-                     name);
+        writeText(stderr, kCannotWriteText, name);
         whole = false;
     }
     return whole;
@@ -132,17 +119,26 @@ int wexelcutMain(int argc, char* argv[])
     // clang-format on
     static_assert(fitsDataBuffer(kCutTable), "a row of the cut table overruns dataBuffer");
 
+    // The one argument is an image's path; an image named like an option
+    // is reached as ./-h.
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut";
+    const char* kUsage = "Usage: %s [d88file]\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf(kUsage, program);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("wexelcut %s\n", WEXELCUT_VERSION);
+        return 0;
+    }
     if (argc != 2) {
-        const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut";
-        std::fprintf(stderr, "Usage: %s [d88file]\n", program);
+        std::fprintf(stderr, kUsage, program);
         return 1;
     }
+    chooseTextEncoding();
     diskImage.setStreamBuffer(streamBuffer, sizeof streamBuffer);
     if (!diskImage.open(argv[1])) {
-        // "Cannot open the file."
-        std::fprintf(stderr,
-                     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76"
-                     "\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n");
+        writeText(stderr, kCannotOpenText);
         return 1;
     }
 
@@ -166,8 +162,7 @@ int wexelcutMain(int argc, char* argv[])
     // Another disk ends the run quietly, so that cutters for other disks
     // can be run over the same image.
     if (std::memcmp(dataBuffer + kSignatureOffset, kSignature, kSignatureSize) == 0) {
-        // "WEXEL (X1 edition) recognised."
-        std::printf("WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n");
+        writeText(stdout, kRecognisedText);
         for (const CutEntry* row = kCutTable; row->sector != 0; ++row) {
             if (!cutFile(row->name, row->track, row->track >> 1, row->track & 1, row->sector, 1, 0,
                          row->length)) {

@@ -1,0 +1,125 @@
+#include "tool/messages.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <langinfo.h>
+#endif
+
+// The texts, one form to a line. The full stop is ASCII in every form.
+// clang-format off
+const Text kRecognisedText = {
+    "WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n",
+    u8"WEXEL(X1版)を認識しました.\n",
+    u"WEXEL(X1版)を認識しました.\n",
+};
+const Text kCannotOpenText = {
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n",
+    u8"ファイルをオープンできません.\n",
+    u"ファイルをオープンできません.\n",
+};
+const Text kCannotReadText = {
+    "%s: \x83\x66\x83\x42\x83\x58\x83\x4e\x82\xa9\x82\xe7\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
+    u8"%s: ディスクから読み込めません.\n",
+    u"%s: ディスクから読み込めません.\n",
+};
+const Text kReadOnlyText = {
+    "%s: %d \x83\x6f\x83\x43\x83\x67\x92\x86 %d \x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
+    u8"%s: %d バイト中 %d バイトしか読み込めません.\n",
+    u"%s: %d バイト中 %d バイトしか読み込めません.\n",
+};
+const Text kCannotWriteText = {
+    "%s: \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
+    u8"%s: 書き込めません.\n",
+    u"%s: 書き込めません.\n",
+};
+// clang-format on
+
+namespace {
+
+bool utf8Terminal = false;
+
+#ifdef _WIN32
+// Room for the longest text with a name of MAX_PATH and two numbers.
+constexpr int kWideRoom = 512;
+
+// The text as UTF-16, with its arguments in: the names and numbers are
+// ASCII, whose UTF-16 is the same values. Lines end in CR LF, as a console
+// expects. Returns the length, cut short at the room there is.
+int expand(const char16_t* format, va_list args, wchar_t (&out)[kWideRoom])
+{
+    int length = 0;
+    auto put = [&](char16_t c) {
+        if (length < kWideRoom) {
+            out[length++] = static_cast<wchar_t>(c);
+        }
+    };
+    for (const char16_t* p = format; *p != u'\0'; ++p) {
+        if (*p == u'%' && p[1] == u's') {
+            for (const char* s = va_arg(args, const char*); *s != '\0'; ++s) {
+                put(static_cast<unsigned char>(*s));
+            }
+            ++p;
+        } else if (*p == u'%' && p[1] == u'd') {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%d", va_arg(args, int));
+            for (const char* s = digits; *s != '\0'; ++s) {
+                put(static_cast<unsigned char>(*s));
+            }
+            ++p;
+        } else {
+            if (*p == u'\n') {
+                put(u'\r');
+            }
+            put(*p);
+        }
+    }
+    return length;
+}
+
+// The console behind a stream, or null when the stream goes to a file or
+// a pipe.
+HANDLE consoleOf(std::FILE* stream)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
+}
+#endif
+
+}  // namespace
+
+void chooseTextEncoding()
+{
+#ifdef _WIN32
+    utf8Terminal = false;
+#else
+    utf8Terminal = std::setlocale(LC_CTYPE, "") != nullptr &&
+                   std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+#endif
+}
+
+void writeText(std::FILE* stream, const Text& text, ...)
+{
+    va_list args;
+    va_start(args, text);
+#ifdef _WIN32
+    // A console shows UTF-16 as it is, whatever its code page.
+    if (const HANDLE console = consoleOf(stream)) {
+        wchar_t wide[kWideRoom];
+        const int length = expand(text.utf16, args, wide);
+        std::fflush(stream);
+        DWORD written = 0;
+        WriteConsoleW(console, wide, static_cast<DWORD>(length), &written, nullptr);
+        va_end(args);
+        return;
+    }
+#endif
+    std::vfprintf(stream, utf8Terminal ? text.utf8 : text.shiftJis, args);
+    va_end(args);
+}

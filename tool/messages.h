@@ -1,0 +1,32 @@
+// wexelcut's Japanese texts, written in the encoding of the place they are
+// shown: UTF-8 on a POSIX terminal whose locale says UTF-8, UTF-16 through
+// the console API on a Windows console, and the Shift-JIS (code page 932)
+// bytes of the disk's own platform everywhere else: files, pipes, and any
+// other locale.
+#ifndef WEXELCUT_TOOL_MESSAGES_H
+#define WEXELCUT_TOOL_MESSAGES_H
+
+#include <cstdio>
+
+// One text in its three forms, each a printf-style format whose only
+// conversions are %s (an ASCII string) and %d.
+struct Text {
+    const char* shiftJis;
+    const char* utf8;
+    const char16_t* utf16;
+};
+
+extern const Text kRecognisedText;   // "WEXEL (X1 edition) recognised."
+extern const Text kCannotOpenText;   // "Cannot open the file."
+extern const Text kCannotReadText;   // "NAME: cannot read from the disk."
+extern const Text kReadOnlyText;     // "NAME: only READ of TOTAL bytes could be read."
+extern const Text kCannotWriteText;  // "NAME: cannot write."
+
+// Decides, from the locale of the environment, how texts are written to a
+// stream that is not a Windows console. Called once at the start of a run.
+void chooseTextEncoding();
+
+// Writes the text with its arguments to the stream, in the stream's form.
+void writeText(std::FILE* stream, const Text& text, ...);
+
+#endif
