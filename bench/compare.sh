@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # wexelcut against the floor on the standard image (80 tracks of 16 sectors
 # of 256 bytes): the same files first, then the median wall time of each
-# over alternate runs and their ratio, the system calls of one run of each
+# over alternate runs and their ratio, against the floor linked dynamically
+# and statically (as wexelcut is), the system calls of one run of each
 # (with strace), the peak resident memory of each, and the reader's
 # Google Benchmark cases.
 #   bash bench/compare.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The floor writes the texts as Shift-JIS bytes, as wexelcut does in the C
+# locale.
+export LC_ALL=C
 runs=${1:-200}
 dir=build-bench
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DWEXELCUT_BUILD_BENCH=ON > /dev/null
-cmake --build "$dir" -j 4 --target wexelcut wexelcut_floor run_cut make_image reader_bench > /dev/null
+cmake --build "$dir" -j 4 --target wexelcut wexelcut_floor wexelcut_floor_static run_cut make_image \
+  reader_bench > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +33,7 @@ echo "same lines and files: $(ls "$work/tool" | wc -l) files"
 echo "image: $(stat -c %s "$image") bytes"
 
 "$dir/bench/run_cut" "$runs" "$image" "$work/tool" "$tool" "$work/floor" "$floor"
+"$dir/bench/run_cut" "$runs" "$image" "$work/tool" "$tool" "$work/floor" "$floor"_static
 
 if command -v strace > /dev/null; then
   for name in tool floor; do

@@ -53,6 +53,9 @@ Bytes sectorRecord(const Sector& sector, int sectorsInTrack)
     out[kSizeCodeOffset] = sector.n;
     putLe16(out, kSectorCountOffset,
             static_cast<std::uint32_t>(sector.count < 0 ? sectorsInTrack : sector.count));
+    out[kDensityOffset] = sector.density;
+    out[kDeletedOffset] = sector.deleted;
+    out[kStatusOffset] = sector.status;
     putLe16(out, kDataLengthOffset,
             static_cast<std::uint32_t>(sector.lengthField < 0 ? static_cast<int>(sector.data.size())
                                                               : sector.lengthField));
@@ -67,6 +70,7 @@ Bytes Disk::bytes() const
         out[kNameOffset + i] = static_cast<std::uint8_t>(name[i]);
     }
     out[kMediaOffset] = media;
+    out[kWriteProtectOffset] = writeProtect;
     for (const auto& [index, track] : tracks) {
         putLe32(out, kTrackTableOffset + kTrackOffsetSize * index,
                 static_cast<std::uint32_t>(out.size()));

@@ -19,6 +19,9 @@ struct Sector {
     std::uint8_t r = 1;
     std::uint8_t n = 1;
     int count = -1;        // sector-count field; -1: the number of sectors in its track
+    std::uint8_t density = 0;
+    std::uint8_t deleted = 0;
+    std::uint8_t status = 0;
     int lengthField = -1;  // data-length field; -1: data.size()
     Bytes data;
 };
@@ -28,6 +31,7 @@ using Track = std::vector<Sector>;
 struct Disk {
     std::string name;
     std::uint8_t media = 0;
+    std::uint8_t writeProtect = 0;
     std::map<int, Track> tracks;                // laid out in index order after the header
     std::map<int, std::uint32_t> trackOffsets;  // table entries written instead of the real ones
     std::optional<std::uint32_t> size;          // size field written instead of the real size

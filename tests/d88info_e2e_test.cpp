@@ -20,7 +20,7 @@ namespace {
 
 const ToolCommand& command = toolUnderTest;
 
-const char kUsage[] = "usage: d88info IMAGE\n";
+const char kUsage[] = "usage: d88info [--json] IMAGE\n";
 
 // A disk with something odd on most of its tracks. Track 0's boot sector
 // holds the bytes 0 to 255, so its dump is known.
@@ -48,37 +48,50 @@ Disk oddDisk()
 }
 
 const std::string kOddListing =
-    "disk 0: name \"ODD\\x81\\x22\", media 0x10 (2DD)\n"
+    "disk 0: name \"ODD\\x81\\x22\", media 0x10 (2DD), not write-protected, 8204 bytes\n"
     "  boot   00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f  ................\n"
     "         10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f  ................\n"
     "  track   0: C 0 H 0, 4 sectors, R 1-4, N 1\n"
     "  track   2: C 1 H 0, 5 sectors, R 1-3,3,5, N 1\n"
     "  track   2 sector  2 (C 7 H 0 R 2 N 1): C and H belong to track 14\n"
     "  track   2 sector  3 (C 1 H 0 R 3 N 1): 128 bytes, shorter than the 256 of N 1\n"
-    "  track   2 sector  4 (C 1 H 0 R 3 N 1): repeated ID, only the first can be read\n"
+    "  track   2 sector  4 (C 1 H 0 R 3 N 1): same ID as sector 3; only the first can be read\n"
     "  track   2 sector  5 (C 1 H 0 R 5 N 1): 300 bytes, longer than the 256 of N 1\n"
     "  track   3: C 1 H 1, 16 sectors, R 1-16, N 1\n"
     "  track   4: C 2 H 0, 2 sectors, R 1-2, N 1,2\n"
     "  absent tracks: 160\n";
 
-// The listing of the whole Wexel X1 disk.
-std::string wexelListing(int index)
+// The dump of the first 32 bytes of a boot sector, 16 to a line: its own
+// code, so that a wrong dump shows.
+std::string bootDump(const Bytes& boot)
 {
-    const Bytes boot = wexelDisk().tracks.at(0).at(0).data;
-    std::string out = "disk " + std::to_string(index) + ": name \"WEXEL\", media 0x00 (2D)\n";
-    char line[128];
-    for (int at = 0; at < 32; at += 16) {
+    std::string out;
+    char line[16];
+    const std::size_t size = std::min<std::size_t>(boot.size(), 32);
+    for (std::size_t at = 0; at < size; at += 16) {
         std::string ascii;
-        std::snprintf(line, sizeof line, "  %-6s", at == 0 ? "boot" : "");
-        out += line;
-        for (int i = at; i < at + 16; ++i) {
-            const std::uint8_t b = boot[static_cast<std::size_t>(i)];
-            std::snprintf(line, sizeof line, " %02x", b);
-            out += line;
-            ascii += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+        out += at == 0 ? "  boot  " : "        ";
+        for (std::size_t i = at; i < at + 16; ++i) {
+            if (i < size) {
+                std::snprintf(line, sizeof line, " %02x", boot[i]);
+                out += line;
+                ascii += boot[i] >= 0x20 && boot[i] < 0x7F ? static_cast<char>(boot[i]) : '.';
+            } else {
+                out += "   ";
+            }
         }
         out += "  " + ascii + "\n";
     }
+    return out;
+}
+
+// The listing of the whole Wexel X1 disk.
+std::string wexelListing(int index)
+{
+    std::string out = "disk " + std::to_string(index) +
+                      ": name \"WEXEL\", media 0x00 (2D), not write-protected, 348848 bytes\n" +
+                      bootDump(wexelDisk().tracks.at(0).at(0).data);
+    char line[128];
     for (int track = 0; track < 80; ++track) {
         std::snprintf(line, sizeof line, "  track %3d: C %d H %d, 16 sectors, R 1-16, N 1\n", track,
                       track >> 1, track & 1);
@@ -149,6 +162,7 @@ const InfoCase kInfoCases[] = {
          std::string out = kOddListing;
          const std::size_t boot = out.find("  boot");
          const std::size_t track2 = out.find("  track   2:");
+         out.replace(out.find("8204 bytes"), 10, "7116 bytes");  // less track 0's 4 records
          out.replace(boot, track2 - boot, "  boot   none: track 0 is absent\n");
          out.replace(out.find("absent tracks: 160"), 18, "absent tracks: 161");
          return out;
@@ -167,6 +181,239 @@ const InfoCase kInfoCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(D88info, Info, testing::ValuesIn(kInfoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The layouts of images people have ------------------------------------------
+
+Sector sectorWith(int c, int h, int r, int n, std::size_t length, std::uint32_t seed)
+{
+    Sector sector;
+    sector.c = static_cast<std::uint8_t>(c);
+    sector.h = static_cast<std::uint8_t>(h);
+    sector.r = static_cast<std::uint8_t>(r);
+    sector.n = static_cast<std::uint8_t>(n);
+    sector.data = randomBytes(length, seed);
+    return sector;
+}
+
+// A single-sided (1D) disk, write-protected, with a name that holds a space,
+// 0x1F and 0x7F, and one byte after its end. Track 0's boot sector holds 20
+// bytes; track 1 is a 1D track (C is the track) with one sector off its
+// place; track 2 shows the record fields a dump keeps; track 3 has 70
+// sectors, one short past the 64th and the last repeating the first's ID;
+// track 4 is unformatted.
+Bytes layoutsImage()
+{
+    Disk disk;
+    disk.name = "A B\x1f\x7f";
+    disk.media = 0x30;
+    disk.writeProtect = 0x10;
+    disk.tracks[0] = plainTrack(0, 2);
+    const char boot[] = "0123456789ABCDEFGHIJ";
+    disk.tracks[0][0].data.assign(boot, boot + 20);
+    for (int r = 1; r <= 4; ++r) {
+        disk.tracks[1].push_back(sectorWith(1, 0, r, 1, 256, 10 + r));
+    }
+    disk.tracks[1][2].c = 2;
+    for (int r = 1; r <= 7; ++r) {
+        disk.tracks[2].push_back(sectorWith(2, 0, r, 1, 256, 20 + r));
+    }
+    Track& fields = disk.tracks[2];
+    fields[0].deleted = 0x10;
+    fields[1].status = 0xB0;
+    fields[2].status = 0x05;
+    fields[3].density = 0x40;
+    fields[4].count = 9;
+    fields[5].n = 9;
+    fields[6].status = 0xA0;
+    fields[6].deleted = 0x10;
+    for (int r = 1; r <= 70; ++r) {
+        disk.tracks[3].push_back(sectorWith(3, 0, r, 0, 128, 100 + r));
+    }
+    disk.tracks[3][64].data.resize(64);
+    disk.tracks[3][69].r = 1;
+    disk.tracks[4] = {sectorWith(0, 0, 0, 0, 0, 1)};
+    disk.tracks[4][0].count = 0;
+    Bytes bytes = disk.bytes();
+    bytes.push_back(0x1A);
+    return bytes;
+}
+
+const std::string kLayoutsListing =
+    "disk 0: name \"A B\\x1f\\x7f\", media 0x30 (1D), write-protected, 14020 bytes\n"
+    "  disk: the file holds 1 byte after the disk's end\n"
+    "  boot   30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46  0123456789ABCDEF\n"
+    "         47 48 49 4a                                      GHIJ\n"
+    "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
+    "  track   0 sector  1 (C 0 H 0 R 1 N 1): 20 bytes, shorter than the 256 of N 1\n"
+    "  track   1: C 1 H 0, 4 sectors, R 1-4, N 1\n"
+    "  track   1 sector  3 (C 2 H 0 R 3 N 1): C belongs to track 2\n"
+    "  track   2: C 2 H 0, 7 sectors, R 1-7, N 1 (5 times),9,1\n"
+    "  track   2 sector  1 (C 2 H 0 R 1 N 1): deleted-data mark\n"
+    "  track   2 sector  2 (C 2 H 0 R 2 N 1): status 0xb0: data CRC error\n"
+    "  track   2 sector  3 (C 2 H 0 R 3 N 1): status 0x05\n"
+    "  track   2 sector  4 (C 2 H 0 R 4 N 1): single density\n"
+    "  track   2 sector  5 (C 2 H 0 R 5 N 1): sector count field says 9, the first sector's 7\n"
+    "  track   2 sector  6 (C 2 H 0 R 6 N 9): size code 9: no 16-bit data length holds its 128 << 9 bytes\n"
+    "  track   2 sector  7 (C 2 H 0 R 7 N 1): deleted-data mark\n"
+    "  track   2 sector  7 (C 2 H 0 R 7 N 1): status 0xa0: ID CRC error\n"
+    "  track   3: C 3 H 0, 70 sectors, R 1-69,1, N 0\n"
+    "  track   3 sector 65 (C 3 H 0 R 65 N 0): 64 bytes, shorter than the 128 of N 0\n"
+    "  track   3 sector 70 (C 3 H 0 R 1 N 0): same ID as sector 1; only the first can be read\n"
+    "  track   4: unformatted: its first sector count is 0\n"
+    "  absent tracks: 159\n";
+
+// The older header of 0x2A0 bytes (160 track offsets), made from a disk of
+// the usual form by taking out the table's last 16 bytes: entries 160 to 163
+// are then the first sector header of track 0. A second disk of the usual
+// form follows, whose unused table entries hold its size, as some tools
+// write them.
+Bytes olderHeaderImage()
+{
+    Disk older;
+    older.name = "OLDER";
+    older.tracks[0] = plainTrack(0, 2);
+    older.tracks[1] = plainTrack(1, 2);
+    Bytes first = older.bytes();
+    first.erase(first.begin() + 0x2A0, first.begin() + 0x2B0);
+    auto le32 = [](const Bytes& b, std::size_t at) {
+        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    auto put32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    put32(first, 0x1C, le32(first, 0x1C) - 16);
+    for (std::size_t at = 0x20; at < 0x2A0; at += 4) {
+        if (le32(first, at) != 0) {
+            put32(first, at, le32(first, at) - 16);
+        }
+    }
+    Disk filled;
+    filled.name = "FILLED";
+    filled.tracks[0] = plainTrack(0, 2);
+    const std::uint32_t size = static_cast<std::uint32_t>(filled.bytes().size());
+    for (int track = 1; track < 164; ++track) {
+        filled.trackOffsets[track] = size;
+    }
+    return concat({first, filled.bytes()});
+}
+
+// A disk of three plain tracks whose file ends just after the first record
+// of the last one.
+Bytes truncatedImage()
+{
+    Disk disk;
+    for (int track = 0; track < 3; ++track) {
+        disk.tracks[track] = plainTrack(track);
+    }
+    Bytes bytes = disk.bytes();
+    bytes.resize(0x2B0 + 2 * 16 * 272 + 272);
+    return bytes;
+}
+
+// What a hostile image does to every track: all 164 entries of each of two
+// disks lead to one chain of 300 records of 16 bytes with no data, each ID
+// C 0 H 0 R 0 N 0.
+Bytes chainsImage()
+{
+    std::vector<Bytes> disks;
+    for (int d = 0; d < 2; ++d) {
+        Disk disk;
+        Track chain(300);
+        disk.tracks[0] = chain;
+        for (Sector& s : disk.tracks[0]) {
+            s.r = 0;
+            s.n = 0;
+        }
+        for (int track = 1; track < 164; ++track) {
+            disk.trackOffsets[track] = 0x2B0;
+        }
+        disks.push_back(disk.bytes());
+    }
+    return concat(disks);
+}
+
+// The boot sector's record holds no data at all.
+Bytes emptyBootImage()
+{
+    Disk disk;
+    disk.tracks[0] = plainTrack(0, 2);
+    disk.tracks[0][0].data.clear();
+    return disk.bytes();
+}
+
+// The boot sector of a plain track 0.
+std::string plainBoot()
+{
+    return bootDump(plainTrack(0).at(0).data);
+}
+
+std::string olderHeaderListing(const std::string&)
+{
+    return "disk 0: name \"OLDER\", media 0x00 (2D), not write-protected, 1760 bytes\n"
+           "  header: the older 160-entry form; entries 160-163 are track 0's bytes\n" +
+           plainBoot() +
+           "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
+           "  track   1: C 0 H 1, 2 sectors, R 1-2, N 1\n"
+           "  absent tracks: 158\n"
+           "\n"
+           "disk 1: name \"FILLED\", media 0x00 (2D), not write-protected, 1232 bytes\n" +
+           plainBoot() +
+           "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
+           "  tracks 1-163: table entries at or past the disk's size (1232)\n"
+           "  absent tracks: 0\n";
+}
+
+std::string truncatedListing(const std::string&)
+{
+    return "disk 0: name \"\", media 0x00 (2D), not write-protected, 13744 bytes\n"
+           "  disk: the disk runs 4080 bytes past the end of the file\n" +
+           plainBoot() +
+           "  track   0: C 0 H 0, 16 sectors, R 1-16, N 1\n"
+           "  track   1: C 0 H 1, 16 sectors, R 1-16, N 1\n"
+           "  track   2: C 1 H 0, 1 sector, R 1, N 1, header says 16, the file ends after 1\n"
+           "  absent tracks: 161\n";
+}
+
+// Each disk's 164 walks of one chain come to a few lines.
+std::string chainsListing(const std::string&)
+{
+    std::string out;
+    for (int d = 0; d < 2; ++d) {
+        out += std::string(d == 0 ? "" : "\n") + "disk " + std::to_string(d) +
+               ": name \"\", media 0x00 (2D), not write-protected, 5488 bytes\n"
+               "  boot   none: its first sector holds no data\n"
+               "  track   0: C 0 H 0, 300 sectors, R 0 (300 times), N 0\n"
+               "  track   0 sector  1 (C 0 H 0 R 0 N 0): 0 bytes, shorter than the 128 of N 0\n"
+               "  track   0 sectors 2-300: same ID as sector 1; only the first can be read\n"
+               "  track   0 sectors 2-300: 0 bytes, shorter than the 128 of N 0\n"
+               "  tracks 1-163: the offset of track 0 (0x2b0), listed there\n"
+               "  absent tracks: 0\n";
+    }
+    return out;
+}
+
+const std::string kEmptyBootListing =
+    "disk 0: name \"\", media 0x00 (2D), not write-protected, 976 bytes\n"
+    "  boot   none: its first sector holds no data\n"
+    "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
+    "  track   0 sector  1 (C 0 H 0 R 1 N 1): 0 bytes, shorter than the 256 of N 1\n"
+    "  absent tracks: 163\n";
+
+// A table: one row to a line.
+// clang-format off
+const InfoCase kLayoutCases[] = {
+    {"Layouts", layoutsImage, {"IMAGE"}, 0, text(kLayoutsListing), text("")},
+    {"OlderHeader", olderHeaderImage, {"IMAGE"}, 0, olderHeaderListing, text("")},
+    {"Truncated", truncatedImage, {"IMAGE"}, 0, truncatedListing, text("")},
+    {"Chains", chainsImage, {"IMAGE"}, 0, chainsListing, text("")},
+    {"EmptyBoot", emptyBootImage, {"IMAGE"}, 0, text(kEmptyBootListing), text("")},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Info, testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What cannot serve as an image is said with the system's reason, whose
