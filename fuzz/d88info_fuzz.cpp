@@ -1,5 +1,7 @@
-// d88info's whole run on any image: it always ends with status 0.
+// d88info's whole run on any image, as text or as JSON by the input's last
+// byte: it always ends with status 0.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "fuzz_input.h"
@@ -8,9 +10,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     char program[] = "d88info";
+    char json[] = "--json";
     char* path = const_cast<char*>(writeInput(data, size));
-    char* argv[] = {program, path, nullptr};
-    if (d88infoMain(2, argv) != 0) {
+    char* text[] = {program, path, nullptr};
+    char* document[] = {program, json, path, nullptr};
+    const bool asJson = size > 0 && (data[size - 1] & 1) != 0;
+    if (d88infoMain(asJson ? 3 : 2, asJson ? document : text) != 0) {
         std::abort();
     }
     return 0;

@@ -152,7 +152,8 @@ struct Findings {
     Finding items[kMax];
     int count = 0;
 
-    void add(const char* code, const char* format, ...)
+    // printf-style, for d88info's fixed formats.
+    void add(const char* code, const char* format, ...)  // NOLINT(cert-dcl50-cpp)
     {
         if (count == kMax) {
             return;
@@ -235,7 +236,8 @@ void findRepeatedIds(int listed)
 {
     for (int i = 0; i < listed; ++i) {
         const SectorRecord& r = records[i];
-        const std::uint64_t id = static_cast<std::uint64_t>(r.c) << 24 | static_cast<std::uint64_t>(r.h) << 16 |
+        const std::uint64_t id = static_cast<std::uint64_t>(r.c) << 24 |
+                                 static_cast<std::uint64_t>(r.h) << 16 |
                                  static_cast<std::uint64_t>(r.r) << 8 | r.n;
         idOrder[i] = id << 20 | static_cast<std::uint64_t>(i);
     }
@@ -252,15 +254,16 @@ void recordFindings(int track, int index, int media, Findings& findings)
 {
     const SectorRecord& r = records[index];
     if (firstWithId[index] != index) {
-        findings.add("repeatedId", "same ID as sector %d; only the first can be read", firstWithId[index] + 1);
+        findings.add("repeatedId", "same ID as sector %d; only the first can be read",
+                     firstWithId[index] + 1);
     }
     if (r.n > kLargestSizeCode) {
-        findings.add("sizeCodeTooLarge", "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n,
-                     r.n);
+        findings.add("sizeCodeTooLarge",
+                     "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n, r.n);
     } else if (r.length != 128 << r.n) {
         const bool shorter = r.length < 128 << r.n;
-        findings.add(shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d", r.length,
-                     shorter ? "shorter" : "longer", 128 << r.n, r.n);
+        findings.add(shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d",
+                     r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
     }
     if (r.held < r.length) {
         findings.add("dataCutShort", "the file ends after %d of its %d bytes", r.held, r.length);
@@ -272,7 +275,8 @@ void recordFindings(int track, int index, int media, Findings& findings)
     }
     if (r.status != 0) {
         const char* name = statusName(r.status);
-        findings.add("status", name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status, name);
+        findings.add("status", name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status,
+                     name);
     }
     if (r.density == kSingleDensity) {
         findings.add("singleDensity", "single density");
@@ -316,7 +320,8 @@ void printValues(int listed, int field, bool rising)
             continue;
         }
         j = i;
-        while (rising && j + 1 < listed && fieldOf(records[j + 1], field) == fieldOf(records[j], field) + 1) {
+        while (rising && j + 1 < listed &&
+               fieldOf(records[j + 1], field) == fieldOf(records[j], field) + 1) {
             ++j;
         }
         if (j > i) {
@@ -348,7 +353,8 @@ void trackFindings(int listed, TrackEnd end, Findings& findings)
         return;
     }
     if (end == TrackEnd::kEndOfFile) {
-        findings.add("truncated", "header says %d, the file ends after %d", records[0].sectors, listed);
+        findings.add("truncated", "header says %d, the file ends after %d", records[0].sectors,
+                     listed);
     } else if (end == TrackEnd::kCountZero) {
         findings.add("countZero", "a sector count of 0 ends it after %d", listed);
     } else if (end == TrackEnd::kFull) {
@@ -367,8 +373,8 @@ void printSectorFindings(int track, int listed, int media)
         for (int k = 0; k < run.count; ++k) {
             if (runEnd == runStart) {
                 const SectorRecord& r = records[runStart];
-                std::printf("  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track, runStart + 1, r.c,
-                            r.h, r.r, r.n, run.items[k].message);
+                std::printf("  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track,
+                            runStart + 1, r.c, r.h, r.r, r.n, run.items[k].message);
             } else {
                 std::printf("  track %3d sectors %d-%d: %s\n", track, runStart + 1, runEnd + 1,
                             run.items[k].message);
@@ -456,8 +462,8 @@ void describeTrack(int track, std::uint32_t offset, int media)
         std::printf("  track %3d: %s\n", track, findings.items[0].message);
         return;
     }
-    std::printf("  track %3d: C %d H %d, %d sector%s, R ", track, records[0].c, records[0].h, listed,
-                listed == 1 ? "" : "s");
+    std::printf("  track %3d: C %d H %d, %d sector%s, R ", track, records[0].c, records[0].h,
+                listed, listed == 1 ? "" : "s");
     printValues(listed, kRecordOffset, true);
     std::printf(", N ");
     printSizeCodes(listed);
@@ -560,7 +566,7 @@ void describeBoot()
     int got = 0;
     const char* none = nullptr;
     if (image.readTrackRecords(0, records, 1, end) == 0) {
-        none = end == TrackEnd::kNotRead ? "track 0 is absent"
+        none = end == TrackEnd::kNotRead     ? "track 0 is absent"
                : end == TrackEnd::kCountZero ? "track 0 is unformatted"
                                              : "track 0 holds no sector";
     } else {
@@ -673,7 +679,8 @@ void describeDisk(int index)
             std::printf("  disk: %s\n", findings.items[i].message);
         }
         if (headerSize == kOldHeaderSize) {
-            std::printf("  header: the older 160-entry form; entries 160-163 are track 0's bytes\n");
+            std::printf(
+                "  header: the older 160-entry form; entries 160-163 are track 0's bytes\n");
         }
     }
     describeBoot();
@@ -683,7 +690,8 @@ void describeDisk(int index)
         out.open('[');
     }
     int absent = 0;
-    for (int track = 0; track < kTrackCount && !image.failed() && std::ferror(stdout) == 0; ++track) {
+    for (int track = 0; track < kTrackCount && !image.failed() && std::ferror(stdout) == 0;
+         ++track) {
         const TableEntry& entry = table[track];
         absent += entry.kind == Entry::kAbsent ? 1 : 0;
         if (entry.kind == Entry::kTrack) {
@@ -748,7 +756,8 @@ int d88infoMain(int argc, char* argv[])
         out.key("disks");
         out.open('[');
     }
-    for (int disk = 0; disk < image.diskCount() && !image.failed() && std::ferror(stdout) == 0; ++disk) {
+    for (int disk = 0; disk < image.diskCount() && !image.failed() && std::ferror(stdout) == 0;
+         ++disk) {
         if (disk > 0 && !json) {
             std::putchar('\n');
         }

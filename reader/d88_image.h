@@ -162,7 +162,8 @@ public:
     std::int64_t diskStart() const { return diskOffset; }
     std::uint32_t trackOffset(int track) const
     {
-        return track >= 0 && track < kTrackCount ? static_cast<std::uint32_t>(trackOffsets[track]) : 0;
+        return track >= 0 && track < kTrackCount ? static_cast<std::uint32_t>(trackOffsets[track])
+                                                 : 0;
     }
     std::int64_t fileSize() const { return size; }
 

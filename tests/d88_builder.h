@@ -18,7 +18,7 @@ struct Sector {
     std::uint8_t h = 0;
     std::uint8_t r = 1;
     std::uint8_t n = 1;
-    int count = -1;        // sector-count field; -1: the number of sectors in its track
+    int count = -1;  // sector-count field; -1: the number of sectors in its track
     std::uint8_t density = 0;
     std::uint8_t deleted = 0;
     std::uint8_t status = 0;

@@ -254,7 +254,8 @@ const std::string kLayoutsListing =
     "  track   2 sector  3 (C 2 H 0 R 3 N 1): status 0x05\n"
     "  track   2 sector  4 (C 2 H 0 R 4 N 1): single density\n"
     "  track   2 sector  5 (C 2 H 0 R 5 N 1): sector count field says 9, the first sector's 7\n"
-    "  track   2 sector  6 (C 2 H 0 R 6 N 9): size code 9: no 16-bit data length holds its 128 << 9 bytes\n"
+    "  track   2 sector  6 (C 2 H 0 R 6 N 9): size code 9: no 16-bit data length holds its 128 << "
+    "9 bytes\n"
     "  track   2 sector  7 (C 2 H 0 R 7 N 1): deleted-data mark\n"
     "  track   2 sector  7 (C 2 H 0 R 7 N 1): status 0xa0: ID CRC error\n"
     "  track   3: C 3 H 0, 70 sectors, R 1-69,1, N 0\n"
@@ -277,7 +278,8 @@ Bytes olderHeaderImage()
     Bytes first = older.bytes();
     first.erase(first.begin() + 0x2A0, first.begin() + 0x2B0);
     auto le32 = [](const Bytes& b, std::size_t at) {
-        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                          b[at + 3] << 24);
     };
     auto put32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) {
@@ -415,6 +417,95 @@ const InfoCase kLayoutCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Info, testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- --json --------------------------------------------------------------------
+
+class Json : public testing::TestWithParam<InfoCase> {};
+
+// The JSON document of each image parses (with Python's json module) and
+// holds the same facts as the text listing, which it is checked against.
+TEST_P(Json, ParsesAndMatchesTheText)
+{
+    const InfoCase& p = GetParam();
+    if (!p.image || p.status != 0 || p.args != std::vector<std::string>{"IMAGE"}) {
+        GTEST_SKIP() << "not a listing";
+    }
+    TempDir dir;
+    const std::string image = dir.file("image.d88");
+    writeFile(image, p.image());
+    const ToolRun listing = runTool(command, {image}, dir.path());
+    const ToolRun document = runTool(command, {"--json", image}, dir.path());
+    ASSERT_EQ(document.status, 0);
+    EXPECT_EQ(document.err, "");
+    writeFile(dir.file("listing.txt"), Bytes(listing.out.begin(), listing.out.end()));
+    writeFile(dir.file("document.json"), Bytes(document.out.begin(), document.out.end()));
+
+    ToolCommand python;
+    python.tool = "python3";
+    const ToolRun check =
+        runTool(python, {CHECK_JSON_SCRIPT, dir.file("document.json"), dir.file("listing.txt")},
+                dir.path());
+    EXPECT_EQ(check.status, 0) << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(D88info, Json, testing::ValuesIn(kInfoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, Json, testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The media byte's names, and the write-protect byte as it is when it is
+// neither of the two values the format gives it.
+struct MediaCase {
+    int media;
+    int protect;
+    const char* line;
+};
+
+class Media : public testing::TestWithParam<MediaCase> {};
+
+TEST_P(Media, NamesTheMedia)
+{
+    Disk disk;
+    disk.media = static_cast<std::uint8_t>(GetParam().media);
+    disk.writeProtect = static_cast<std::uint8_t>(GetParam().protect);
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, dir.path());
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), command.text(GetParam().line));
+}
+
+// A table: one row to a line.
+// clang-format off
+const MediaCase kMediaCases[] = {
+    {0x00, 0x00, "disk 0: name \"\", media 0x00 (2D), not write-protected, 688 bytes\n"},
+    {0x10, 0x10, "disk 0: name \"\", media 0x10 (2DD), write-protected, 688 bytes\n"},
+    {0x20, 0x00, "disk 0: name \"\", media 0x20 (2HD), not write-protected, 688 bytes\n"},
+    {0x30, 0x00, "disk 0: name \"\", media 0x30 (1D), not write-protected, 688 bytes\n"},
+    {0x40, 0x01, "disk 0: name \"\", media 0x40 (1DD), write-protect byte 0x01, 688 bytes\n"},
+    {0x50, 0x00, "disk 0: name \"\", media 0x50 (unknown), not write-protected, 688 bytes\n"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(D88info, Media, testing::ValuesIn(kMediaCases));
+
+// The listing is d88info's product: one that cannot be written fails.
+TEST(Output, FullDeviceFails)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), wexelDisk().bytes());
+    for (const char* mode : {"", "--json"}) {
+        RunOptions full;
+        full.outPath = "/dev/full";
+        std::vector<std::string> args = {dir.file("image.d88")};
+        if (*mode != '\0') {
+            args.insert(args.begin(), mode);
+        }
+        const ToolRun run = runTool(command, args, dir.path(), full);
+        EXPECT_EQ(run.status, 1) << mode;
+        EXPECT_EQ(run.err, command.text("d88info: standard output: No space left on device\n"))
+            << mode;
+    }
+}
 
 // What cannot serve as an image is said with the system's reason, whose
 // words differ from one C library to the next.

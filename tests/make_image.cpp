@@ -3,6 +3,7 @@
 // boot sector. For the demonstration and the benchmarks one whole image;
 // for the fuzzers' seed corpus the whole image and damaged ones.
 //   make_image PATH [SEED]
+//   make_image --damaged PATH
 //   make_image --corpus DIR
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +83,17 @@ void writeCorpus(const std::string& dir)
     std::printf("wrote %zu images to %s\n", images.size(), dir.c_str());
 }
 
+// The Wexel X1 disk with two of its files damaged: sector 5 of track 30,
+// in PAGE07's run, is missing, and sector 3 of track 14, in PAGE03's, holds
+// only 128 bytes.
+Bytes damagedImage()
+{
+    return damaged([](Disk& d) {
+        d.tracks[30].erase(d.tracks[30].begin() + 4);
+        d.tracks[14][2].data.resize(128);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -90,8 +102,15 @@ int main(int argc, char* argv[])
         writeCorpus(argv[2]);
         return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "--damaged") {
+        d88test::writeFile(argv[2], damagedImage());
+        std::printf("wrote %s\n", argv[2]);
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_image PATH [SEED]\n       make_image --corpus DIR\n");
+        std::fprintf(stderr,
+                     "usage: make_image PATH [SEED]\n       make_image --damaged PATH\n"
+                     "       make_image --corpus DIR\n");
         return 1;
     }
     const unsigned long seed = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 1;

@@ -73,7 +73,9 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
     ToolRun run;
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = options.outPath.empty()
+                            ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                            : ::open(options.outPath.c_str(), O_WRONLY);
         const int err = merged ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||

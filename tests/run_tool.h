@@ -40,6 +40,8 @@ struct RunOptions {
     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past
     // it fails instead of ending the program; -1 for none.
     long long fileSizeLimit = -1;
+    // Where standard output goes instead of being captured (/dev/full, say).
+    std::string outPath;
 };
 
 // Runs the command with `args` in directory `cwd`.

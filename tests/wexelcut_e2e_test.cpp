@@ -477,12 +477,14 @@ TEST_P(Encoding, TextsFollowTheLocale)
     options.locale = GetParam().locale;
     ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
     EXPECT_EQ(run.status, 2);
-    const std::string out = (utf8 ? kRecognisedUtf8 : kRecognised) + cutting("PAGE02") + cutting("PAGE03");
+    const std::string out =
+        (utf8 ? kRecognisedUtf8 : kRecognised) + cutting("PAGE02") + cutting("PAGE03");
     EXPECT_EQ(run.out.substr(0, command.text(out).size()), command.text(out));
     const std::string err =
-        utf8 ? std::string(u8"PAGE01: ディスクから読み込めません.\n"
-                           u8"PAGE02: 9728 バイト中 2560 バイトしか読み込めません.\n"
-                           u8"PAGE03: 書き込めません.\n")
+        utf8 ? std::string(
+                   u8"PAGE01: ディスクから読み込めません.\n"
+                   u8"PAGE02: 9728 バイト中 2560 バイトしか読み込めません.\n"
+                   u8"PAGE03: 書き込めません.\n")
              : cannotRead("PAGE01") + readOnly("PAGE02", 9728, 2560) + cannotWrite("PAGE03");
     EXPECT_EQ(run.err, command.text(err));
 

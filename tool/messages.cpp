@@ -99,12 +99,13 @@ void chooseTextEncoding()
 #ifdef _WIN32
     utf8Terminal = false;
 #else
-    utf8Terminal = std::setlocale(LC_CTYPE, "") != nullptr &&
-                   std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    utf8Terminal =
+        std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 #endif
 }
 
-void writeText(std::FILE* stream, const Text& text, ...)
+// printf-style, as the C library writes, for the program's fixed formats.
+void writeText(std::FILE* stream, const Text* text, ...)  // NOLINT(cert-dcl50-cpp)
 {
     va_list args;
     va_start(args, text);
@@ -112,7 +113,7 @@ void writeText(std::FILE* stream, const Text& text, ...)
     // A console shows UTF-16 as it is, whatever its code page.
     if (const HANDLE console = consoleOf(stream)) {
         wchar_t wide[kWideRoom];
-        const int length = expand(text.utf16, args, wide);
+        const int length = expand(text->utf16, args, wide);
         std::fflush(stream);
         DWORD written = 0;
         WriteConsoleW(console, wide, static_cast<DWORD>(length), &written, nullptr);
@@ -120,6 +121,6 @@ void writeText(std::FILE* stream, const Text& text, ...)
         return;
     }
 #endif
-    std::vfprintf(stream, utf8Terminal ? text.utf8 : text.shiftJis, args);
+    std::vfprintf(stream, utf8Terminal ? text->utf8 : text->shiftJis, args);
     va_end(args);
 }

@@ -27,6 +27,6 @@ extern const Text kCannotWriteText;  // "NAME: cannot write."
 void chooseTextEncoding();
 
 // Writes the text with its arguments to the stream, in the stream's form.
-void writeText(std::FILE* stream, const Text& text, ...);
+void writeText(std::FILE* stream, const Text* text, ...);
 
 #endif

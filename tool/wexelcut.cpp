@@ -18,18 +18,6 @@ std::uint8_t dataBuffer[0x50000];
 // which is then read from the file once, however the cut walks its tracks.
 char streamBuffer[0x100000];
 
-// Windows' MAX_PATH, the longest name a row could hold.
-constexpr int kCutNameSize = 260;
-
-// Where one file lies on the disk. Every file starts on a sector of its
-// own and is read in 256-byte sectors; a row with sector 0 ends the table.
-struct CutEntry {
-    char name[kCutNameSize];
-    std::int32_t track;
-    std::int32_t sector;
-    std::int32_t length;
-};
-
 // Every row's run, read from the first byte of the buffer, fits in it.
 template <int Rows>
 constexpr bool fitsDataBuffer(const CutEntry (&table)[Rows])
@@ -66,7 +54,7 @@ bool cutFile(const char* name, int track, int c, int h, int r, int n, int offset
     const int got = diskImage.readSectors(track, c, h, r, n, dataBuffer, wanted);
     if (got == 0) {
         std::fflush(stdout);
-        writeText(stderr, kCannotReadText, name);
+        writeText(stderr, &kCannotReadText, name);
         return false;
     }
 
@@ -77,18 +65,43 @@ bool cutFile(const char* name, int track, int c, int h, int r, int n, int offset
         // zero, never what an earlier file left in the buffer.
         std::memset(dataBuffer + got, 0, static_cast<std::size_t>(wanted - got));
         std::fflush(stdout);
-        writeText(stderr, kReadOnlyText, name, wanted, got);
+        writeText(stderr, &kReadOnlyText, name, wanted, got);
         whole = false;
     }
     if (!writeFile(name, dataBuffer + offset, length)) {
         std::fflush(stdout);
-        writeText(stderr, kCannotWriteText, name);
+        writeText(stderr, &kCannotWriteText, name);
         whole = false;
     }
     return whole;
 }
 
+// The disk's files, in the order they are cut. A table: one row to a line.
+// clang-format off
+constexpr CutEntry kCutTable[] = {
+    // name       track  sector  length
+    {"PAGE01",    2,     1,      0x7300},
+    {"PAGE02",    10,    1,      0x2600},
+    {"PAGE03",    13,    1,      0x3700},
+    {"PAGE04",    17,    1,      0x5900},  // runs on over all of PAGE05
+    {"PAGE05",    19,    1,      0x3900},
+    {"PAGE06",    23,    1,      0x4700},
+    {"PAGE07",    28,    1,      0x5300},
+    {"PAGE08",    34,    1,      0x4400},
+    {"PAGE09",    39,    1,      0x3800},
+    {"PAGE10",    43,    1,      0x4E00},
+    {"ENDING",    48,    1,      0x4600},
+    {"",          0,     0,      0},
+};
+// clang-format on
+static_assert(fitsDataBuffer(kCutTable), "a row of the cut table overruns dataBuffer");
+
 }  // namespace
+
+const CutEntry* cutTable()
+{
+    return kCutTable;
+}
 
 int wexelcutMain(int argc, char* argv[])
 {
@@ -98,26 +111,6 @@ int wexelcutMain(int argc, char* argv[])
     constexpr std::size_t kSignatureSize = sizeof kSignature - 1;
     constexpr int kSignatureOffset = 1;
     constexpr int kBootSectorSize = 256;
-
-    // A table: one row to a line.
-    // clang-format off
-    constexpr CutEntry kCutTable[] = {
-        // name       track  sector  length
-        {"PAGE01",    2,     1,      0x7300},
-        {"PAGE02",    10,    1,      0x2600},
-        {"PAGE03",    13,    1,      0x3700},
-        {"PAGE04",    17,    1,      0x5900},  // runs on over all of PAGE05
-        {"PAGE05",    19,    1,      0x3900},
-        {"PAGE06",    23,    1,      0x4700},
-        {"PAGE07",    28,    1,      0x5300},
-        {"PAGE08",    34,    1,      0x4400},
-        {"PAGE09",    39,    1,      0x3800},
-        {"PAGE10",    43,    1,      0x4E00},
-        {"ENDING",    48,    1,      0x4600},
-        {"",          0,     0,      0},
-    };
-    // clang-format on
-    static_assert(fitsDataBuffer(kCutTable), "a row of the cut table overruns dataBuffer");
 
     // The one argument is an image's path; an image named like an option
     // is reached as ./-h.
@@ -138,7 +131,7 @@ int wexelcutMain(int argc, char* argv[])
     chooseTextEncoding();
     diskImage.setStreamBuffer(streamBuffer, sizeof streamBuffer);
     if (!diskImage.open(argv[1])) {
-        writeText(stderr, kCannotOpenText);
+        writeText(stderr, &kCannotOpenText);
         return 1;
     }
 
@@ -162,7 +155,7 @@ int wexelcutMain(int argc, char* argv[])
     // Another disk ends the run quietly, so that cutters for other disks
     // can be run over the same image.
     if (std::memcmp(dataBuffer + kSignatureOffset, kSignature, kSignatureSize) == 0) {
-        writeText(stdout, kRecognisedText);
+        writeText(stdout, &kRecognisedText);
         for (const CutEntry* row = kCutTable; row->sector != 0; ++row) {
             if (!cutFile(row->name, row->track, row->track >> 1, row->track & 1, row->sector, 1, 0,
                          row->length)) {

@@ -1,0 +1,107 @@
+"""Checks d88info's JSON document against its text listing of the same image.
+
+    python3 check_json.py JSON TEXT
+
+The JSON must parse, and every fact and finding in it must stand in the
+text: each disk with its name, each track's line with its count of
+sectors, each finding's message where the text puts it, the count of absent
+tracks. Exits 1 with the first difference.
+"""
+import json
+import re
+import sys
+
+
+def fail(message):
+    print("check_json: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def text_name(name):
+    """The name as the text escapes it: printable ASCII, other bytes \\xNN."""
+    out = ""
+    for byte in name.encode("latin-1"):
+        char = chr(byte)
+        out += char if 0x20 <= byte < 0x7F and char not in '"\\' else "\\x%02x" % byte
+    return out
+
+
+def covers(line, track):
+    """Whether a text line is about the track: 'track N' or 'tracks A-B'."""
+    match = re.match(r"  tracks? +(\d+)(?:-(\d+))?[: ]", line)
+    if not match:
+        return False
+    first = int(match.group(1))
+    last = int(match.group(2) or first)
+    return first <= track <= last
+
+
+def names_sector(line, number):
+    """Whether a sector line is about sector `number`: 'sector N (' or 'sectors A-B:'."""
+    match = re.search(r" sectors? +(\d+)(?:-(\d+))?[:( ]", line)
+    if not match:
+        return False
+    first = int(match.group(1))
+    return first <= number <= int(match.group(2) or first)
+
+
+def main():
+    with open(sys.argv[1], encoding="ascii") as f:
+        document = json.load(f)
+    with open(sys.argv[2], encoding="ascii") as f:
+        text = f.read().replace("\r\n", "\n")
+    blocks = text.split("\n\n")
+    disks = document["disks"]
+    if not isinstance(document["size"], int):
+        fail("the file's size is not a number")
+    if len(disks) != len(blocks) and not (not disks and text == "no disk found\n"):
+        fail("%d disks in the JSON, %d in the text" % (len(disks), len(blocks)))
+    for disk, block in zip(disks, blocks):
+        lines = block.splitlines()
+        head = 'disk %d: name "%s", media 0x%02x (%s)' % (
+            disk["index"], text_name(disk["name"]), disk["media"], disk["mediaName"])
+        if not lines[0].startswith(head):
+            fail("disk line %r, expected %r" % (lines[0], head))
+        for finding in disk["findings"]:
+            if "  disk: " + finding["message"] not in lines:
+                fail("disk finding %r not in the text" % finding["message"])
+        if "  absent tracks: %d" % disk["absentTracks"] not in lines:
+            fail("absent tracks %d not in the text" % disk["absentTracks"])
+        if len(disk["tracks"]) != 164:
+            fail("%d track entries, not 164" % len(disk["tracks"]))
+        for track in disk["tracks"]:
+            index, state = track["index"], track["state"]
+            about = [line for line in lines if covers(line, index)]
+            if state in ("absent", "notATrack"):
+                if about:
+                    fail("track %d is %s but the text has %r" % (index, state, about[0]))
+                continue
+            if not about:
+                fail("track %d (%s) is not in the text" % (index, state))
+            if state not in ("present", "unformatted"):
+                continue
+            records = track["records"]
+            if records:
+                count = "%d sector%s" % (len(records), "" if len(records) == 1 else "s")
+                if count not in about[0]:
+                    fail("track %d: %r has no %r" % (index, about[0], count))
+            for finding in track["findings"]:
+                if finding["message"] not in about[0]:
+                    fail("track %d: finding %r not in %r" % (index, finding["message"], about[0]))
+            for number, record in enumerate(records, 1):
+                for key in ("c", "h", "r", "n", "sectors", "length", "held", "dataOffset"):
+                    if not isinstance(record[key], int):
+                        fail("track %d sector %d: %s is not a number" % (index, number, key))
+                for finding in record["findings"]:
+                    if not re.fullmatch(r"[a-zA-Z]+", finding["code"]):
+                        fail("finding code %r" % finding["code"])
+                    said = [line for line in about
+                            if line.endswith(": " + finding["message"])
+                            and names_sector(line, number)]
+                    if not said:
+                        fail("track %d sector %d: %r not in the text"
+                             % (index, number, finding["message"]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,345 @@
+// The page: an image in, the program's own outcome out, and a map of the
+// disk. Everything runs here: the image goes into the module's in-memory
+// file system, wexelcut cuts it in a fresh directory, and d88info --json
+// says what the image holds. Nothing is sent anywhere.
+
+const $ = (id) => document.getElementById(id);
+
+let lines = { out: [], err: [] };
+const program = await createWexelcut({
+  print: (line) => lines.out.push(line),
+  printErr: (line) => lines.err.push(line),
+});
+const { FS } = program;
+const table = JSON.parse(program.UTF8ToString(program._cutTableJson()));
+$('version').textContent = program.UTF8ToString(program._wexelcutVersion());
+
+// One entry point of the programs on a path of the file system: its
+// status and the lines it wrote.
+function run(entry, path) {
+  lines = { out: [], err: [] };
+  const status = program.ccall(entry, 'number', ['string'], [path]);
+  return { status, out: lines.out, err: lines.err };
+}
+
+let serial = 0;
+
+// Runs `work` with the image as a file of a directory of its own, which is
+// gone afterwards with everything in it.
+function withImage(bytes, work) {
+  const dir = `/image${++serial}`;
+  FS.mkdir(dir);
+  FS.writeFile(`${dir}/image.d88`, bytes);
+  try {
+    return work(dir, `${dir}/image.d88`);
+  } finally {
+    for (const name of FS.readdir(dir)) {
+      if (name !== '.' && name !== '..') FS.unlink(`${dir}/${name}`);
+    }
+    FS.rmdir(dir);
+  }
+}
+
+// wexelcut on the image, in a fresh directory: its status, lines and the
+// files it left, by name.
+function cutImage(bytes) {
+  return withImage(bytes, (dir, image) => {
+    const out = `${dir}/files`;
+    FS.mkdir(out);
+    FS.chdir(out);
+    let result;
+    try {
+      result = run('wexelcutCut', image);
+    } finally {
+      FS.chdir('/');
+    }
+    result.files = new Map();
+    for (const name of FS.readdir(out)) {
+      if (name === '.' || name === '..') continue;
+      result.files.set(name, FS.readFile(`${out}/${name}`));
+      FS.unlink(`${out}/${name}`);
+    }
+    FS.rmdir(out);
+    return result;
+  });
+}
+
+// d88info --json on the image: its disks, or null.
+function describeImage(bytes) {
+  return withImage(bytes, (dir, image) => {
+    const result = run('d88infoJson', image);
+    return result.status === 0 ? JSON.parse(result.out.join('\n')).disks : null;
+  });
+}
+
+// For the tests and the benchmark: the same calls the page makes.
+window.wexelcutPage = { cutImage, describeImage, table };
+
+// ---- The outcome ------------------------------------------------------------
+
+// What became of each file of the table, as the program said it: a file
+// left whole, one whose run broke off ("NAME: TOTAL ... READ ..."), or none.
+function outcomes(result) {
+  return table.map((row) => {
+    const said = result.err.filter((line) => line.startsWith(`${row.name}: `));
+    const data = result.files.get(row.name);
+    const brokeOff = said.map((line) => line.match(/^\S+: (\d+) \S+ (\d+) /)).find(Boolean);
+    let kind = 'whole';
+    if (!data) kind = 'none';
+    else if (brokeOff || said.length > 0) kind = 'short';
+    return { row, data, said, kind, read: brokeOff ? Number(brokeOff[2]) : null };
+  });
+}
+
+let urls = [];
+
+function link(bytes, name, text) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  urls.push(url);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.textContent = text;
+  return a;
+}
+
+function showOutcome(name, bytes, result, disks) {
+  for (const url of urls) URL.revokeObjectURL(url);
+  urls = [];
+  $('outcome').hidden = false;
+  $('image-name').textContent = name;
+  const body = $('files').tBodies[0];
+  body.replaceChildren();
+  $('files').hidden = true;
+  $('all-files').hidden = true;
+  const recognised = result.out.length > 0;
+  const messages = [...result.out, ...result.err];
+  $('messages').textContent = messages.join('\n');
+  $('messages').hidden = $('messages-title').hidden = messages.length === 0;
+
+  if (bytes.length === 0) {
+    $('verdict').textContent = 'The file is empty: it is not a D88 image. Nothing was cut.';
+    return null;
+  }
+  if (!disks || disks.length === 0) {
+    $('verdict').textContent =
+      'This file is not a D88 image: it does not hold a single complete disk header. Nothing was cut.';
+    return null;
+  }
+  if (!recognised) {
+    $('verdict').textContent =
+      'This image is not the Wexel disk, X1 edition: the boot sector of its first disk does not ' +
+      'carry the signature "Wexel X1 diskSys". wexelcut ends quietly on such an image ' +
+      `(status ${result.status}), and nothing was cut. The map shows what the image holds.`;
+    return null;
+  }
+
+  const files = outcomes(result);
+  const whole = files.filter((f) => f.kind === 'whole').length;
+  $('verdict').textContent = `${result.out[0]} ${
+    whole === files.length
+      ? 'All eleven files were cut whole.'
+      : `${files.length - whole} of the eleven files could not be cut whole (status ${result.status}).`
+  }`;
+  for (const f of files) {
+    const tr = body.insertRow();
+    tr.dataset.file = f.row.name;
+    tr.insertCell().textContent = f.row.name;
+    tr.insertCell().textContent = `${f.row.length} bytes`;
+    const cut = tr.insertCell();
+    cut.className = f.kind;
+    cut.textContent =
+      f.kind === 'whole' ? 'whole'
+      : f.kind === 'short' ? `short: ${f.read ?? 0} of ${f.row.length} bytes read, the rest zero`
+      : 'not at all: its first sector cannot be read';
+    const download = tr.insertCell();
+    if (f.data) download.append(link(f.data, f.row.name, `download ${f.row.name}`));
+  }
+  $('files').hidden = false;
+  const present = Object.fromEntries(files.filter((f) => f.data).map((f) => [f.row.name, f.data]));
+  if (Object.keys(present).length > 0) {
+    const zip = fflate.zipSync(present, { level: 6 });
+    $('all').replaceWith(link(zip, 'wexel-x1-files.zip', 'Download all as a ZIP'));
+    document.querySelector('#all-files a').id = 'all';
+    $('all-files').hidden = false;
+  }
+  return files;
+}
+
+// ---- The disk map -----------------------------------------------------------
+
+// The sectors of a file's run: R from the start on to 16, then sector 1 of
+// the next track (side 0 to side 1, side 1 to the next cylinder), as the
+// tool reads it.
+function sectorsOf(row) {
+  const list = [];
+  let track = row.track;
+  let c = track >> 1;
+  let h = track & 1;
+  let r = row.sector;
+  for (let k = 0; k < Math.ceil(row.length / 256); ++k) {
+    list.push({ track, c, h, r });
+    if (r === 16) {
+      track += 1;
+      if (h === 0) h = 1;
+      else { h = 0; c += 1; }
+      r = 1;
+    } else {
+      r += 1;
+    }
+  }
+  return list;
+}
+
+const worst = [
+  ['crc', (codes) => codes.includes('status')],
+  ['repeated', (codes) => codes.includes('repeatedId')],
+  ['deleted', (codes) => codes.includes('deletedData') || codes.includes('deletedByte')],
+  ['odd-length', (codes) => ['shortData', 'longData', 'dataCutShort', 'sizeCodeTooLarge'].some((c) => codes.includes(c))],
+];
+
+const kMaxCells = 128;
+
+function cell(classes, info, data) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.className = `cell ${classes}`;
+  b.dataset.info = info;
+  b.setAttribute('aria-label', info);
+  Object.assign(b.dataset, data);
+  return b;
+}
+
+function trackRow(track, label, state, note) {
+  const row = document.createElement('div');
+  row.className = `map-row ${state}`;
+  row.dataset.track = track;
+  const l = document.createElement('span');
+  l.className = 'label';
+  l.textContent = label;
+  row.append(l);
+  if (note) {
+    const n = document.createElement('span');
+    n.className = 'note';
+    n.textContent = note;
+    row.append(n);
+  }
+  return row;
+}
+
+// One row per track, one cell per sector record, coloured by its findings;
+// with the files of a recognised disk laid over it.
+function drawMap(disk, files) {
+  const map = $('map');
+  map.replaceChildren();
+  if (!disk.readable) {
+    map.append(trackRow('', `disk ${disk.index}`, 'absent', 'its header cannot be read'));
+    return;
+  }
+  const needed = new Map();
+  for (const f of files ?? []) {
+    for (const s of sectorsOf(f.row)) {
+      const key = `${s.track}`;
+      if (!needed.has(key)) needed.set(key, []);
+      needed.get(key).push({ ...s, file: f.row.name });
+    }
+  }
+  const lastTrack = disk.tracks.reduce(
+    (last, t) => (t.state !== 'absent' && t.state !== 'notATrack' || needed.has(`${t.index}`) ? t.index : last), -1);
+  for (const t of disk.tracks.slice(0, lastTrack + 1)) {
+    const label = `track ${t.index}`;
+    if (t.state === 'sameAs') {
+      map.append(trackRow(t.index, label, 'same-as', `the records of track ${t.sameAs}`));
+      continue;
+    }
+    if (t.state !== 'present' && t.state !== 'unformatted') {
+      const notes = { absent: 'absent', insideHeader: 'table entry inside the disk header',
+        pastDiskSize: "table entry past the disk's size", notATrack: 'not a track (older header)' };
+      const row = trackRow(t.index, label, t.state === 'absent' ? 'absent' : 'not-a-track', notes[t.state]);
+      addMissing(row, t.index, needed, []);
+      map.append(row);
+      continue;
+    }
+    const row = trackRow(t.index, label, t.state,
+      t.state === 'unformatted' ? 'unformatted' : t.findings.map((f) => f.message).join('; '));
+    const used = new Set();
+    const wanted = needed.get(`${t.index}`) ?? [];
+    t.records.slice(0, kMaxCells).forEach((rec, i) => {
+      const codes = rec.findings.map((f) => f.code);
+      const kind = worst.find(([, test]) => test(codes))?.[0] ?? 'ok';
+      const file = wanted.find((s) => !used.has(s) && s.c === rec.c && s.h === rec.h && s.r === rec.r && rec.n === 1 &&
+        t.records.findIndex((o) => o.c === rec.c && o.h === rec.h && o.r === rec.r && o.n === rec.n) === i);
+      if (file) used.add(file);
+      const info = `track ${t.index} sector ${i + 1}: C ${rec.c} H ${rec.h} R ${rec.r} N ${rec.n}, ` +
+        `${rec.length} bytes` + rec.findings.map((f) => `; ${f.message}`).join('') +
+        (file ? `; part of ${file.file}` : '');
+      row.append(cell(`${kind}${file ? ' in-file' : ''}`, info,
+        { track: t.index, index: i, r: rec.r, kind, file: file ? file.file : '' }));
+    });
+    if (t.records.length > kMaxCells) {
+      row.append(Object.assign(document.createElement('span'),
+        { className: 'note', textContent: `and ${t.records.length - kMaxCells} more` }));
+    }
+    addMissing(row, t.index, needed, used);
+    map.append(row);
+  }
+  if (lastTrack < disk.tracks.length - 1) {
+    map.append(trackRow('', `tracks ${lastTrack + 1}-${disk.tracks.length - 1}`, 'absent', 'absent or not tracks'));
+  }
+}
+
+// The sectors a file needs on this track that the track does not hold.
+function addMissing(row, track, needed, used) {
+  for (const s of needed.get(`${track}`) ?? []) {
+    if (used.has && used.has(s)) continue;
+    row.append(cell('missing in-file',
+      `track ${track}: C ${s.c} H ${s.h} R ${s.r} N 1, which ${s.file} needs, is not on the disk`,
+      { track, r: s.r, kind: 'missing', file: s.file }));
+  }
+}
+
+function showMap(disks, files) {
+  $('map-section').hidden = !disks || disks.length === 0;
+  if ($('map-section').hidden) return;
+  const choice = $('disk-choice');
+  choice.replaceChildren(...disks.map((d) =>
+    Object.assign(document.createElement('option'), { value: d.index, textContent: `${d.index}: "${d.name ?? ''}"` })));
+  choice.hidden = $('disk-choice-label').hidden = disks.length < 2;
+  choice.onchange = () => drawMap(disks[Number(choice.value)], Number(choice.value) === 0 ? files : null);
+  drawMap(disks[0], files);
+}
+
+$('map').addEventListener('focusin', (e) => {
+  if (e.target.dataset.info) $('cell-info').textContent = e.target.dataset.info;
+});
+$('map').addEventListener('mouseover', (e) => {
+  if (e.target.dataset.info) $('cell-info').textContent = e.target.dataset.info;
+});
+
+// ---- The image ----------------------------------------------------------------
+
+async function open(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const result = cutImage(bytes);
+  const disks = describeImage(bytes);
+  const files = showOutcome(file.name, bytes, result, disks);
+  showMap(disks, files);
+  document.body.dataset.state = 'done';
+}
+
+$('file').addEventListener('change', () => {
+  if ($('file').files.length > 0) open($('file').files[0]);
+});
+const drop = $('drop');
+drop.addEventListener('dragover', (e) => {
+  e.preventDefault();
+  drop.classList.add('over');
+});
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', (e) => {
+  e.preventDefault();
+  drop.classList.remove('over');
+  if (e.dataTransfer.files.length > 0) open(e.dataTransfer.files[0]);
+});
+$('loading').textContent = 'Ready.';
+document.body.dataset.state = 'ready';
