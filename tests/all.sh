@@ -4,15 +4,17 @@
 # UndefinedBehaviorSanitizer, the reader's tests with ThreadSanitizer, the
 # 32-bit Windows build under Wine (its unit tests as a Windows program, and
 # the end-to-end tests against the .exe files), both packages checked and
-# run as a user gets them, the README's commands as it writes them, a
-# bounded run of each fuzzer, and the analysers. First it installs, from
+# run as a user gets them, the README's commands as it writes them, the
+# page in headless Chromium, a bounded run of each fuzzer, and the
+# analysers. First it installs, from
 # Debian's packages, whatever the suites need and the machine lacks.
 # Name suites to run only those: gcc, clang, sanitize, tsan, windows,
-# package, readme, fuzz, analyse. FUZZ_SECONDS sets each fuzzer's run (60).
+# package, readme, web, fuzz, analyse. FUZZ_SECONDS sets each fuzzer's run
+# (60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-4}
-all_suites=(gcc clang sanitize tsan windows package readme fuzz analyse)
+all_suites=(gcc clang sanitize tsan windows package readme web fuzz analyse)
 if [ "$#" -gt 0 ]; then suites=("$@"); else suites=("${all_suites[@]}"); fi
 
 # What each suite needs of Debian's packages.
@@ -22,7 +24,9 @@ packages_of() {
     clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest ;;
     windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 ;;
     analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
-    package | readme) echo cmake make g++ git gzip groff-base lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;
+    package) echo cmake make g++ git gzip groff-base lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;
+    readme) echo cmake make g++ git gzip groff-base g++-mingw-w64-i686 emscripten ;;
+    web) echo cmake make g++ emscripten chromium python3 ;;
     *) echo "unknown suite: $1 (${all_suites[*]})" >&2; return 2 ;;
   esac
 }
@@ -36,6 +40,10 @@ install_missing() {
   for p in "${wanted[@]}"; do
     dpkg -s "$p" > /dev/null 2>&1 || missing+=("$p")
   done
+  # The page's tests need Node.js and npm, Debian's or another's.
+  case " ${suites[*]} " in
+    *" web "* | *" readme "*) command -v npm > /dev/null || missing+=(nodejs npm) ;;
+  esac
   [ "${#missing[@]}" -gt 0 ] || return 0
   echo "installing: ${missing[*]}"
   local sudo=()
@@ -157,6 +165,19 @@ LIST
   rm -rf "$work"
 }
 
+# The page: the npm packages from the lock file, the programs compiled to
+# WebAssembly with Emscripten (build-web/site/), and the page's tests in
+# headless Chromium against a native build's programs (build-web-native/).
+web() {
+  local native=$PWD/build-web-native dir=build-web
+  npm ci --no-audit --no-fund
+  cmake -S . -B "$native" -DWEXELCUT_WERROR=ON
+  cmake --build "$native" -j "$jobs" --target wexelcut make_image
+  emcmake cmake -S . -B "$dir" -DWEXELCUT_WERROR=ON -DWEXELCUT_WEB_NATIVE="$native"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure
+}
+
 # The README's commands, verbatim, in a scratch copy of the sources, as a
 # newcomer runs them: each line below must stand in the README as it is.
 # The install goes to a staging folder (DESTDIR); IMAGE.d88 is the
@@ -172,6 +193,8 @@ readme() {
     'cmake --install build --prefix /usr/local'
     'cmake --build build --target package'
     'cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake && cmake --build build-win32 -j 4 --target package'
+    'npm ci'
+    'emcmake cmake -S . -B build-web && cmake --build build-web -j 4'
   )
   local command
   for command in "${commands[@]}"; do
@@ -190,7 +213,10 @@ readme() {
     (export DESTDIR=$work/stage && eval "${commands[3]}")
     eval "${commands[4]}"
     eval "${commands[5]}"
+    eval "${commands[6]}"
+    eval "${commands[7]}"
     set +x
+    [ -f build-web/site/index.html ] && [ -f build-web/site/wexelcut.js ] && [ -f build-web/site/fflate.js ]
     grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' build/CMakeCache.txt
     [ "$(ls PAGE?? ENDING | wc -l)" -eq 11 ]
     grep -q '^cutting \.\.\. ENDING$' demo.out
@@ -280,6 +306,7 @@ for suite in "${suites[@]}"; do
     windows) windows ;;
     package) package ;;
     readme) readme ;;
+    web) web ;;
     fuzz) fuzz ;;
     analyse) analyse ;;
   esac

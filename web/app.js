@@ -91,6 +91,18 @@ function outcomes(result) {
   });
 }
 
+// Why the bytes are not a D88 image, or null. Any 688 bytes read as a disk
+// header; a size field that is no header's, or far more than the file
+// holds, says they are something else.
+function notD88(bytes, disks) {
+  if (!disks || disks.length === 0) return 'it does not hold a single complete disk header';
+  const size = disks[0].size;
+  if (!disks[0].readable || size < 0x2a0 || size > 2 * bytes.length) {
+    return `its first disk header gives a size of ${size} bytes, and the file holds ${bytes.length}`;
+  }
+  return null;
+}
+
 let urls = [];
 
 function link(bytes, name, text) {
@@ -121,9 +133,9 @@ function showOutcome(name, bytes, result, disks) {
     $('verdict').textContent = 'The file is empty: it is not a D88 image. Nothing was cut.';
     return null;
   }
-  if (!disks || disks.length === 0) {
-    $('verdict').textContent =
-      'This file is not a D88 image: it does not hold a single complete disk header. Nothing was cut.';
+  const why = notD88(bytes, disks);
+  if (why) {
+    $('verdict').textContent = `This file is not a D88 image: ${why}. Nothing was cut.`;
     return null;
   }
   if (!recognised) {
@@ -256,31 +268,36 @@ function drawMap(disk, files) {
       const notes = { absent: 'absent', insideHeader: 'table entry inside the disk header',
         pastDiskSize: "table entry past the disk's size", notATrack: 'not a track (older header)' };
       const row = trackRow(t.index, label, t.state === 'absent' ? 'absent' : 'not-a-track', notes[t.state]);
-      addMissing(row, t.index, needed, []);
+      addMissing(row, t.index, needed.get(`${t.index}`) ?? []);
       map.append(row);
       continue;
     }
     const row = trackRow(t.index, label, t.state,
       t.state === 'unformatted' ? 'unformatted' : t.findings.map((f) => f.message).join('; '));
-    const used = new Set();
-    const wanted = needed.get(`${t.index}`) ?? [];
+    // Each sector a file needs is the first record with its ID, as the
+    // tool finds it; a record may serve two files (PAGE04 runs over PAGE05).
+    const filesAt = new Map();
+    const missing = [];
+    for (const s of needed.get(`${t.index}`) ?? []) {
+      const i = t.records.findIndex((o) => o.c === s.c && o.h === s.h && o.r === s.r && o.n === 1);
+      if (i < 0) missing.push(s);
+      else filesAt.set(i, [...(filesAt.get(i) ?? []), s.file]);
+    }
     t.records.slice(0, kMaxCells).forEach((rec, i) => {
       const codes = rec.findings.map((f) => f.code);
       const kind = worst.find(([, test]) => test(codes))?.[0] ?? 'ok';
-      const file = wanted.find((s) => !used.has(s) && s.c === rec.c && s.h === rec.h && s.r === rec.r && rec.n === 1 &&
-        t.records.findIndex((o) => o.c === rec.c && o.h === rec.h && o.r === rec.r && o.n === rec.n) === i);
-      if (file) used.add(file);
+      const files = filesAt.get(i) ?? [];
       const info = `track ${t.index} sector ${i + 1}: C ${rec.c} H ${rec.h} R ${rec.r} N ${rec.n}, ` +
         `${rec.length} bytes` + rec.findings.map((f) => `; ${f.message}`).join('') +
-        (file ? `; part of ${file.file}` : '');
-      row.append(cell(`${kind}${file ? ' in-file' : ''}`, info,
-        { track: t.index, index: i, r: rec.r, kind, file: file ? file.file : '' }));
+        (files.length > 0 ? `; part of ${files.join(' and ')}` : '');
+      row.append(cell(`${kind}${files.length > 0 ? ' in-file' : ''}`, info,
+        { track: t.index, index: i, r: rec.r, kind, file: files.join(' ') }));
     });
     if (t.records.length > kMaxCells) {
       row.append(Object.assign(document.createElement('span'),
         { className: 'note', textContent: `and ${t.records.length - kMaxCells} more` }));
     }
-    addMissing(row, t.index, needed, used);
+    addMissing(row, t.index, missing);
     map.append(row);
   }
   if (lastTrack < disk.tracks.length - 1) {
@@ -288,10 +305,9 @@ function drawMap(disk, files) {
   }
 }
 
-// The sectors a file needs on this track that the track does not hold.
-function addMissing(row, track, needed, used) {
-  for (const s of needed.get(`${track}`) ?? []) {
-    if (used.has && used.has(s)) continue;
+// The sectors files need on this track that the track does not hold.
+function addMissing(row, track, missing) {
+  for (const s of missing) {
     row.append(cell('missing in-file',
       `track ${track}: C ${s.c} H ${s.h} R ${s.r} N 1, which ${s.file} needs, is not on the disk`,
       { track, r: s.r, kind: 'missing', file: s.file }));
@@ -319,11 +335,12 @@ $('map').addEventListener('mouseover', (e) => {
 // ---- The image ----------------------------------------------------------------
 
 async function open(file) {
+  document.body.dataset.state = 'busy';
   const bytes = new Uint8Array(await file.arrayBuffer());
   const result = cutImage(bytes);
   const disks = describeImage(bytes);
   const files = showOutcome(file.name, bytes, result, disks);
-  showMap(disks, files);
+  showMap(bytes.length === 0 || notD88(bytes, disks) ? null : disks, files);
   document.body.dataset.state = 'done';
 }
 
