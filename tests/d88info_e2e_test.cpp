@@ -2,10 +2,6 @@
 // output and error byte for byte, and the exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -525,32 +521,25 @@ TEST(Open, DirectoryIsRefused)
     expectRefused(dir.path(), dir.path());
 }
 
-// Held open for writing, so that the program's open does not wait.
 TEST(Open, FifoIsRefused)
 {
     TempDir dir;
-    const std::string fifo = dir.file("image.d88");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int held = ::open(fifo.c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
-    expectRefused(fifo, dir.path());
-    close(held);
+    const HeldFifo fifo(dir.file("image.d88"));
+    ASSERT_TRUE(fifo.ready);
+    expectRefused(dir.file("image.d88"), dir.path());
 }
 
-// On Linux a read of /proc/self/mem at offset 0 fails with EIO.
 TEST(Open, ReadErrorIsSaid)
 {
-#ifndef __linux__
-    GTEST_SKIP() << "needs Linux's /proc/self/mem";
-#endif
-    if (!command.launcher.empty()) {
-        GTEST_SKIP() << "the launcher's own memory";
+    const std::string path = readErrorPath(command);
+    if (path.empty()) {
+        GTEST_SKIP() << "no path whose read fails here";
     }
     TempDir dir;
-    const ToolRun run = runTool(command, {"/proc/self/mem"}, dir.path());
+    const ToolRun run = runTool(command, {path}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "d88info: /proc/self/mem: Input/output error\n");
+    EXPECT_EQ(run.err, "d88info: " + path + ": Input/output error\n");
 }
 
 }  // namespace

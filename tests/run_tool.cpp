@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,31 @@ std::string ToolCommand::text(const std::string& lines) const
         out += c;
     }
     return out;
+}
+
+HeldFifo::HeldFifo(const std::string& path)
+{
+    if (mkfifo(path.c_str(), 0600) == 0) {
+        fd = ::open(path.c_str(), O_RDWR);
+        ready = fd >= 0;
+    }
+}
+
+HeldFifo::~HeldFifo()
+{
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+std::string readErrorPath(const ToolCommand& command)
+{
+#ifdef __linux__
+    return command.launcher.empty() ? "/proc/self/mem" : "";
+#else
+    (void)command;
+    return "";
+#endif
 }
 
 ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,

@@ -44,6 +44,23 @@ struct RunOptions {
     std::string outPath;
 };
 
+// A FIFO at `path`, held open for writing while the object lives, so that
+// a program's open of it does not wait for a writer; `ready` when it is.
+struct HeldFifo {
+    explicit HeldFifo(const std::string& path);
+    ~HeldFifo();
+    HeldFifo(const HeldFifo&) = delete;
+    HeldFifo& operator=(const HeldFifo&) = delete;
+
+    int fd = -1;
+    bool ready = false;
+};
+
+// A path whose read fails with an error, not an ending: /proc/self/mem at
+// offset 0 gives EIO on Linux. Empty where there is none for the program
+// under test (another system, or a launcher whose memory it would be).
+std::string readErrorPath(const ToolCommand& command);
+
 // Runs the command with `args` in directory `cwd`.
 ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,
                 const std::string& cwd, const RunOptions& options = {});

@@ -3,7 +3,6 @@
 // and the files left behind.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,13 +346,22 @@ const CutCase kCutCases[] = {
 INSTANTIATE_TEST_SUITE_P(Wexelcut, Cut, testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Standard output is flushed before each message on standard error, so the
-// two read in the order things happened when they share a terminal.
-TEST(Cut, MessagesFollowTheirProgressLines)
+// The Wexel disk without track 2, so that PAGE01 cannot be read, and
+// without sector 11 of track 10, so that PAGE02 breaks off after 2,560 of
+// its 9,728 bytes.
+Disk unreadableAndBrokenOff()
 {
     Disk disk = wexelDisk();
     disk.tracks.erase(2);
     disk.tracks[10].erase(disk.tracks[10].begin() + 10);
+    return disk;
+}
+
+// Standard output is flushed before each message on standard error, so the
+// two read in the order things happened when they share a terminal.
+TEST(Cut, MessagesFollowTheirProgressLines)
+{
+    const Disk disk = unreadableAndBrokenOff();
     TempDir dir;
     const std::string cwd = dir.file("run");
     std::filesystem::create_directory(cwd);
@@ -407,15 +415,12 @@ TEST(Cut, CloseThatFailsIsSaid)
 TEST(Open, FifoCannotBeOpened)
 {
     TempDir dir;
-    const std::string fifo = dir.file("image.d88");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int held = ::open(fifo.c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
+    const HeldFifo fifo(dir.file("image.d88"));
+    ASSERT_TRUE(fifo.ready);
     const Bytes head = prefix(wexelDisk().bytes(), 4096);
-    ASSERT_EQ(write(held, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(write(fifo.fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
 
-    const ToolRun run = runTool(command, {fifo}, dir.path());
-    close(held);
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, command.text(kCannotOpen));
@@ -425,17 +430,15 @@ TEST(Open, FifoCannotBeOpened)
 // error, which must not pass for an image of another disk.
 TEST(Open, ReadErrorIsSaid)
 {
-#ifndef __linux__
-    GTEST_SKIP() << "needs Linux's /proc/self/mem";
-#endif
-    if (!command.launcher.empty()) {
-        GTEST_SKIP() << "the launcher's own memory";
+    const std::string path = readErrorPath(command);
+    if (path.empty()) {
+        GTEST_SKIP() << "no path whose read fails here";
     }
     TempDir dir;
-    const ToolRun run = runTool(command, {"/proc/self/mem"}, dir.path());
+    const ToolRun run = runTool(command, {path}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "/proc/self/mem: Input/output error\n");
+    EXPECT_EQ(run.err, path + ": Input/output error\n");
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
@@ -464,9 +467,7 @@ class Encoding : public testing::TestWithParam<EncodingCase> {};
 TEST_P(Encoding, TextsFollowTheLocale)
 {
     const bool utf8 = GetParam().utf8 && !command.crlf;
-    Disk disk = wexelDisk();
-    disk.tracks.erase(2);
-    disk.tracks[10].erase(disk.tracks[10].begin() + 10);
+    const Disk disk = unreadableAndBrokenOff();
     TempDir dir;
     const std::string cwd = dir.file("run");
     std::filesystem::create_directory(cwd);
