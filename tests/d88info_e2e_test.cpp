@@ -408,6 +408,11 @@ const InfoCase kLayoutCases[] = {
     {"Truncated", truncatedImage, {"IMAGE"}, 0, truncatedListing, text("")},
     {"Chains", chainsImage, {"IMAGE"}, 0, chainsListing, text("")},
     {"EmptyBoot", emptyBootImage, {"IMAGE"}, 0, text(kEmptyBootListing), text("")},
+    {"UnterminatedName", [] { Disk d; d.name = "SIXTEEN-CHARS-XY"; return d.bytes(); }, {"IMAGE"}, 0,
+     text("disk 0: name \"SIXTEEN-CHARS-XY\", media 0x00 (2D), not write-protected, 688 bytes\n"
+          "  disk: the 16-byte name field has no terminator\n"
+          "  boot   none: track 0 is absent\n"
+          "  absent tracks: 164\n"), text("")},
 };
 // clang-format on
 
