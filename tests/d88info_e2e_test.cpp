@@ -197,7 +197,8 @@ Sector sectorWith(int c, int h, int r, int n, std::size_t length, std::uint32_t 
 // bytes; track 1 is a 1D track (C is the track) with one sector off its
 // place; track 2 shows the record fields a dump keeps; track 3 has 70
 // sectors, one short past the 64th and the last repeating the first's ID;
-// track 4 is unformatted.
+// track 4 is unformatted; the entries of tracks 5 and 6 lead into the
+// disk header.
 Bytes layoutsImage()
 {
     Disk disk;
@@ -230,6 +231,8 @@ Bytes layoutsImage()
     disk.tracks[3][69].r = 1;
     disk.tracks[4] = {sectorWith(0, 0, 0, 0, 0, 1)};
     disk.tracks[4][0].count = 0;
+    disk.trackOffsets[5] = 0x100;
+    disk.trackOffsets[6] = 0x2AF;
     Bytes bytes = disk.bytes();
     bytes.push_back(0x1A);
     return bytes;
@@ -258,7 +261,8 @@ const std::string kLayoutsListing =
     "  track   3 sector 65 (C 3 H 0 R 65 N 0): 64 bytes, shorter than the 128 of N 0\n"
     "  track   3 sector 70 (C 3 H 0 R 1 N 0): same ID as sector 1; only the first can be read\n"
     "  track   4: unformatted: its first sector count is 0\n"
-    "  absent tracks: 159\n";
+    "  tracks 5-6: table entries inside the disk header\n"
+    "  absent tracks: 157\n";
 
 // The older header of 0x2A0 bytes (160 track offsets), made from a disk of
 // the usual form by taking out the table's last 16 bytes: entries 160 to 163
