@@ -287,12 +287,11 @@ void recordFindings(int track, int index, int media, Findings& findings)
         findings.add("countDiffers", "sector count field says %d, the first sector's %d", r.sectors,
                      records[0].sectors);
     }
-    if (singleSided(media) ? r.c != track : 2 * r.c + r.h != track) {
-        if (singleSided(media)) {
-            findings.add("offTrack", "C belongs to track %d", r.c);
-        } else {
-            findings.add("offTrack", "C and H belong to track %d", 2 * r.c + r.h);
-        }
+    const int place = singleSided(media) ? r.c : 2 * r.c + r.h;
+    if (place != track) {
+        findings.add("offTrack",
+                     singleSided(media) ? "C belongs to track %d" : "C and H belong to track %d",
+                     place);
     }
 }
 
