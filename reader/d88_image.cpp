@@ -26,10 +26,9 @@ std::int32_t toSigned32(std::uint32_t value)
 
 // Sector IDs are unsigned bytes in the image and signed integers in the
 // interface; a byte only ever equals an argument in 0 to 255.
-bool idMatches(const std::uint8_t* header, int c, int h, int r, int n)
+bool idMatches(const SectorRecord& record, int c, int h, int r, int n)
 {
-    return header[kCylinderOffset] == c && header[kHeadOffset] == h && header[kRecordOffset] == r &&
-           header[kSizeCodeOffset] == n;
+    return record.c == c && record.h == h && record.r == r && record.n == n;
 }
 
 // Every operation seeks to an absolute position, so a stream that cannot
@@ -72,7 +71,8 @@ public:
     // equal the disk's size but not pass it.
     // The window is left as it is: no byte of it is read before it is filled.
     // cppcheck-suppress uninitMemberVar
-    TrackWalk(D88Image& image, int track) : image(image)
+    TrackWalk(D88Image& image, int track, bool listsCountZero = false)
+        : image(image), listsCountZero(listsCountZero)
     {
         if (image.file == nullptr || image.readFailed || track < 0 || track >= kTrackCount) {
             return;
@@ -86,18 +86,46 @@ public:
     }
 
     bool ready = false;
+    // Why the walk is over, once next() has said it is.
+    TrackEnd why = TrackEnd::kNotRead;
 
-    // Passes over what is left of the current record's data and takes the
-    // next sector header; false when the file ends first.
-    bool nextHeader(std::uint8_t (&header)[kSectorHeaderSize])
+    // Passes over what is left of the record before and takes the next
+    // record's header; false when the walk is over, and `why` says why.
+    // This is the one place that knows where a track ends: after the record
+    // whose place is its own sector count less one, at a header with a
+    // count of 0 (no sector at all, unless the walk lists such headers too),
+    // or where the file ends inside a header.
+    bool next(SectorRecord& record)
     {
-        passData();
-        if (!holds(kSectorHeaderSize)) {
+        if (!ready) {
             return false;
         }
-        std::memcpy(header, window + start, kSectorHeaderSize);
+        if (taken > 0 && taken == lastCount) {
+            return stop(TrackEnd::kLastSector);
+        }
+        passData();
+        if (!holds(kSectorHeaderSize)) {
+            return stop(image.readFailed ? TrackEnd::kReadError : TrackEnd::kEndOfFile);
+        }
+        const std::uint8_t* header = window + start;
+        record.c = header[kCylinderOffset];
+        record.h = header[kHeadOffset];
+        record.r = header[kRecordOffset];
+        record.n = header[kSizeCodeOffset];
+        record.sectors = readLe16(header + kSectorCountOffset);
+        record.density = header[kDensityOffset];
+        record.deleted = header[kDeletedOffset];
+        record.status = header[kStatusOffset];
+        record.length = readLe16(header + kDataLengthOffset);
         advance(kSectorHeaderSize);
-        pending = readLe16(header + kDataLengthOffset);
+        record.dataOffset = at;
+        record.held = 0;
+        pending = record.length;
+        if (record.sectors == 0 && !listsCountZero) {
+            return stop(TrackEnd::kCountZero);
+        }
+        ++taken;
+        lastCount = record.sectors;
         return true;
     }
 
@@ -141,12 +169,15 @@ public:
         return held;
     }
 
-    // Where the walk stands in the file: the next header, or the part of the
-    // current record's data not yet taken.
-    std::int64_t offset() const { return at; }
-
 private:
     static constexpr std::size_t kWindowSize = 4096;
+
+    bool stop(TrackEnd reason)
+    {
+        why = reason;
+        ready = false;
+        return false;
+    }
 
     void advance(std::size_t size)
     {
@@ -174,6 +205,9 @@ private:
     }
 
     D88Image& image;
+    const bool listsCountZero;
+    int taken = 0;      // records taken so far
+    int lastCount = 0;  // the sector count of the last one
     std::int64_t at = 0;
     std::size_t start = 0;    // the walk's place in the window
     std::size_t end = 0;      // the end of what the window holds
@@ -360,41 +394,43 @@ void D88Image::fail(int number)
     }
 }
 
-// Sectors are matched in stored order and the first match wins. Each
-// header's own sector count bounds the walk; a count of 0 ends it at once.
+// Sectors are matched in stored order and the first match wins.
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int capacity)
 {
     if (capacity < 0) {
         return 0;
     }
     TrackWalk walk(*this, track);
-    if (!walk.ready) {
-        return 0;
-    }
-    std::uint8_t header[kSectorHeaderSize];
-    for (int i = 0; walk.nextHeader(header); ++i) {
-        const int sectors = readLe16(header + kSectorCountOffset);
-        if (sectors == 0) {
-            return 0;
-        }
-        if (idMatches(header, c, h, r, n)) {
-            const int length = readLe16(header + kDataLengthOffset);
-            const int wanted = length < capacity ? length : capacity;
+    SectorRecord record;
+    while (walk.next(record)) {
+        if (idMatches(record, c, h, r, n)) {
+            const int wanted = record.length < capacity ? record.length : capacity;
             // What the file delivers: less than asked when it ends inside
             // the sector, nothing when the read failed.
             const std::size_t got = walk.readData(dest, static_cast<std::size_t>(wanted));
             return readFailed ? 0 : static_cast<int>(got);
         }
-        if (i == sectors - 1) {
-            return 0;
-        }
     }
     return 0;
 }
 
-// A run steps R from firstSector to lastSector, then on to the next track:
-// side 0 to side 1 of the same cylinder, side 1 to side 0 of the next, so
-// that track stays 2 * C + H for a run that starts that way.
+// Track stays 2 * C + H for a run that starts that way.
+void D88Image::stepRun(RunSector& at) const
+{
+    if (at.r != lastSector) {
+        ++at.r;
+        return;
+    }
+    ++at.track;
+    if (at.h == 0) {
+        at.h = 1;
+    } else {
+        at.h = 0;
+        ++at.c;
+    }
+    at.r = firstSector;
+}
+
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length)
 {
     // 128 << n must stay a positive 32-bit number.
@@ -403,26 +439,14 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* d
     }
     int chunk = 128 << n;
     int sum = 0;
-    while (sum < length) {
+    for (RunSector at = {track, c, h, r, n}; sum < length; stepRun(at)) {
         if (chunk > length - sum) {
             chunk = length - sum;
         }
-        if (readSector(track, c, h, r, n, dest + sum, chunk) < chunk) {
+        if (readSector(at.track, at.c, at.h, at.r, at.n, dest + sum, chunk) < chunk) {
             return sum;
         }
         sum += chunk;
-        if (r == lastSector) {
-            ++track;
-            if (h == 0) {
-                h = 1;
-            } else {
-                h = 0;
-                ++c;
-            }
-            r = firstSector;
-        } else {
-            ++r;
-        }
     }
     return sum;
 }
@@ -434,18 +458,13 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
     if (capacity < 0) {
         return 0;
     }
-    TrackWalk walk(*this, track);
-    if (!walk.ready) {
-        return 0;
-    }
-    std::uint8_t header[kSectorHeaderSize];
+    TrackWalk walk(*this, track, true);
+    SectorRecord record;
     int written = 0;
-    for (int i = 0; capacity - written >= kSectorIdSize && walk.nextHeader(header); ++i) {
-        std::memcpy(dest + written, header, kSectorIdSize);
+    while (capacity - written >= kSectorIdSize && walk.next(record)) {
+        const std::uint8_t id[kSectorIdSize] = {record.c, record.h, record.r, record.n};
+        std::memcpy(dest + written, id, kSectorIdSize);
         written += kSectorIdSize;
-        if (i == readLe16(header + kSectorCountOffset) - 1) {
-            break;
-        }
     }
     return readFailed ? 0 : written;
 }
@@ -454,47 +473,17 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
 // of each is passed over, which tells how much of it the file holds.
 int D88Image::readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end)
 {
-    end = TrackEnd::kNotRead;
     TrackWalk walk(*this, track);
-    if (!walk.ready) {
-        return 0;
-    }
-    std::uint8_t header[kSectorHeaderSize];
+    SectorRecord record;
     int stored = 0;
-    for (;;) {
+    while (walk.next(record)) {
         if (stored >= capacity) {
-            end = TrackEnd::kFull;
+            walk.why = TrackEnd::kFull;
             break;
         }
-        if (!walk.nextHeader(header)) {
-            end = TrackEnd::kEndOfFile;
-            break;
-        }
-        const int sectors = readLe16(header + kSectorCountOffset);
-        if (sectors == 0) {
-            end = TrackEnd::kCountZero;
-            break;
-        }
-        SectorRecord& record = records[stored++];
-        record.c = header[kCylinderOffset];
-        record.h = header[kHeadOffset];
-        record.r = header[kRecordOffset];
-        record.n = header[kSizeCodeOffset];
-        record.sectors = static_cast<std::uint16_t>(sectors);
-        record.density = header[kDensityOffset];
-        record.deleted = header[kDeletedOffset];
-        record.status = header[kStatusOffset];
-        record.length = readLe16(header + kDataLengthOffset);
-        record.dataOffset = walk.offset();
         record.held = static_cast<std::uint16_t>(walk.passData());
-        if (stored == sectors) {
-            end = TrackEnd::kLastSector;
-            break;
-        }
+        records[stored++] = record;
     }
-    if (readFailed) {
-        end = TrackEnd::kReadError;
-        return 0;
-    }
-    return stored;
+    end = readFailed ? TrackEnd::kReadError : walk.why;
+    return readFailed ? 0 : stored;
 }

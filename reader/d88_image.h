@@ -91,6 +91,15 @@ struct SectorRecord {
     std::int64_t dataOffset;  // where the data starts in the file
 };
 
+// A sector's place in a run that readSectors reads: its track and its ID.
+struct RunSector {
+    int track;
+    int c;
+    int h;
+    int r;
+    int n;
+};
+
 // Why a walk of a track's records stopped.
 enum class TrackEnd {
     kNotRead,     // the track is absent, or fails the checks every track operation makes
@@ -137,6 +146,11 @@ public:
     // cylinders. Returns `length`, or the bytes of the whole sectors read
     // before one that was missing or short.
     int readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length);
+
+    // The sector that follows `at` in such a run: R up to the sector range's
+    // last, then the range's first on the next track, side 0 to side 1 of
+    // the same cylinder and side 1 to side 0 of the next. N never changes.
+    void stepRun(RunSector& at) const;
 
     // Writes the C, H, R, N bytes of each sector of track `track`, in stored
     // order, to dest; at most `capacity` bytes. Returns the bytes written.
