@@ -1,21 +1,29 @@
-// d88info's whole run on any image, as text or as JSON by the input's last
-// byte: it always ends with status 0.
+// d88info's listings of any image, as text or as JSON by the input's last
+// byte: the survey and either face, on whatever the image holds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "fuzz_input.h"
-#include "inspect/d88info.h"
+#include "inspect/listing.h"
+
+namespace {
+
+Survey survey;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    char program[] = "d88info";
-    char json[] = "--json";
-    char* path = const_cast<char*>(writeInput(data, size));
-    char* text[] = {program, path, nullptr};
-    char* document[] = {program, json, path, nullptr};
+    static std::FILE* const sink = std::fopen("/dev/null", "w");
+    D88Image image;
+    if (sink == nullptr || !image.open(writeInput(data, size))) {
+        std::abort();
+    }
     const bool asJson = size > 0 && (data[size - 1] & 1) != 0;
-    if (d88infoMain(asJson ? 3 : 2, asJson ? document : text) != 0) {
+    const bool written = asJson ? writeJsonListing(sink, image, "image.d88", survey)
+                                : writeTextListing(sink, image, survey);
+    if (!written || image.failed()) {
         std::abort();
     }
     return 0;

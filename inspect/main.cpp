@@ -1,6 +1,64 @@
-#include "inspect/d88info.h"
+// d88info: what a D88 image holds, disk by disk and track by track, for a
+// look at an image that a cutter does not recognise or cannot read whole.
+//   d88info [--json] IMAGE
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "inspect/listing.h"
+#include "reader/d88_image.h"
+#include "wexelcut_version.h"
 
 int main(int argc, char* argv[])
 {
-    return d88infoMain(argc, argv);
+    const char* kUsage = "usage: d88info [--json] IMAGE\n";
+    const bool json = argc == 3 && std::strcmp(argv[1], "--json") == 0;
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("d88info %s\n", kVersion);
+        return 0;
+    }
+    if (argc != 2 && !json) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+
+    // The run's storage, kept for its whole length as the cutter keeps its
+    // data buffer: the image stream's buffer, in which a whole 2D or 2DD
+    // image is read from the file once however the walks go back to their
+    // tracks' starts, and the survey's, too large for a stack.
+    static char streamBuffer[0x100000];
+    static Survey survey;
+    D88Image image;
+
+    const char* path = argv[argc - 1];
+    image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
+    if (!image.open(path)) {
+        std::fprintf(stderr, "d88info: %s: %s\n", path, std::strerror(image.errorNumber()));
+        return 1;
+    }
+    if (json) {
+        writeJsonListing(stdout, image, path, survey);
+    } else {
+        writeTextListing(stdout, image, survey);
+    }
+
+    // A listing of what a failed read left is not the image: the reason goes
+    // after what was listed before it. The listing is the product: an output
+    // that could not be written is a failure too.
+    int status = 0;
+    if (image.failed()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "d88info: %s: %s\n", path, std::strerror(image.errorNumber()));
+        status = 1;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno));
+        status = 1;
+    }
+    image.open(nullptr);
+    return status;
 }

@@ -66,23 +66,14 @@ bool canServe(std::FILE* file, std::int64_t& size)
 class D88Image::TrackWalk {
 public:
     // The checks every track operation makes, then the seek to the track's
-    // first sector header. An entry of 0 marks an absent track; one of 2^31
-    // or more reads as negative and counts as absent too. An offset may
-    // equal the disk's size but not pass it.
+    // first sector header.
     // The window is left as it is: no byte of it is read before it is filled.
     // cppcheck-suppress uninitMemberVar
     TrackWalk(D88Image& image, int track, bool listsCountZero = false)
         : image(image), listsCountZero(listsCountZero)
     {
-        if (image.file == nullptr || image.readFailed || track < 0 || track >= kTrackCount) {
-            return;
-        }
-        const std::int32_t entry = image.trackOffsets[track];
-        if (entry <= 0 || entry > image.diskSize) {
-            return;
-        }
-        at = static_cast<std::int64_t>(image.diskOffset) + entry;
-        ready = image.seekTo(at);
+        at = image.trackStart(track);
+        ready = at >= 0 && image.seekTo(at);
     }
 
     bool ready = false;
@@ -350,6 +341,21 @@ void D88Image::setSectorRange(int first, int last)
     lastSector = last;
 }
 
+// An entry of 0 marks an absent track; one of 2^31 or more reads as
+// negative and counts as absent too. An offset may equal the disk's size
+// but not pass it.
+std::int64_t D88Image::trackStart(int track) const
+{
+    if (file == nullptr || readFailed || track < 0 || track >= kTrackCount) {
+        return -1;
+    }
+    const std::int32_t entry = trackOffsets[track];
+    if (entry <= 0 || entry > diskSize) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(diskOffset) + entry;
+}
+
 // Seeks to an absolute position; positions that a 32-bit long cannot hold
 // count as unreachable, whatever the size of long here.
 bool D88Image::seekTo(std::int64_t target)
@@ -471,12 +477,17 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
 
 // The walk readSector makes, with every record stored on the way. The data
 // of each is passed over, which tells how much of it the file holds.
-int D88Image::readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end)
+int D88Image::readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
+                               std::int64_t stopPoint)
 {
     TrackWalk walk(*this, track);
     SectorRecord record;
     int stored = 0;
     while (walk.next(record)) {
+        if (stopPoint >= 0 && record.dataOffset - kSectorHeaderSize >= stopPoint) {
+            walk.why = TrackEnd::kStopPoint;
+            break;
+        }
         if (stored >= capacity) {
             walk.why = TrackEnd::kFull;
             break;

@@ -107,6 +107,7 @@ enum class TrackEnd {
     kCountZero,   // a header with a sector count of 0: not a sector
     kEndOfFile,   // the file ends inside the next header
     kFull,        // the caller's array is full
+    kStopPoint,   // the next header lies at or past the caller's stop point
     kReadError,   // a read failed with an error
 };
 
@@ -160,8 +161,14 @@ public:
     // order, at most `capacity`, walking the track once: where readSector
     // would stop looking, the walk stops too (the sector count of the
     // header just read, a count of 0, the end of the file), and `end` says
-    // which. Returns the records stored.
-    int readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end);
+    // which. A stop point of 0 or more ends the walk before a header that
+    // lies at or past that file offset. Returns the records stored.
+    int readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
+                         std::int64_t stopPoint = -1);
+
+    // Where track `track`'s first sector header lies in the file, -1 when
+    // it fails the checks every track operation makes.
+    std::int64_t trackStart(int track) const;
 
     int diskCount() const { return count; }
     int mediaType() const { return media; }

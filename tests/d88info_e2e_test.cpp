@@ -10,6 +10,7 @@
 
 #include "d88_builder.h"
 #include "run_tool.h"
+#include "wexelcut_version.h"
 
 namespace d88test {
 namespace {
@@ -170,7 +171,7 @@ const InfoCase kInfoCases[] = {
     {"TwoArguments", [] { return Bytes(); }, {"IMAGE", "IMAGE"}, 1, text(""), text(kUsage)},
     {"ShortHelp", nullptr, {"-h"}, 0, text(kUsage), text("")},
     {"LongHelp", nullptr, {"--help"}, 0, text(kUsage), text("")},
-    {"Version", nullptr, {"--version"}, 0, text("d88info " WEXELCUT_VERSION "\n"), text("")},
+    {"Version", nullptr, {"--version"}, 0, text(std::string("d88info ") + kVersion + "\n"), text("")},
     {"MissingFile", nullptr, {"IMAGE"}, 1, text(""),
      [](const std::string& image) { return "d88info: " + image + ": No such file or directory\n"; }},
 };
@@ -355,7 +356,7 @@ std::string plainBoot()
 std::string olderHeaderListing(const std::string&)
 {
     return "disk 0: name \"OLDER\", media 0x00 (2D), not write-protected, 1760 bytes\n"
-           "  header: the older 160-entry form; entries 160-163 are track 0's bytes\n" +
+           "  header: a table of 160 entries; entries 160-163 are the first track's bytes\n" +
            plainBoot() +
            "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
            "  track   1: C 0 H 1, 2 sectors, R 1-2, N 1\n"
@@ -364,7 +365,9 @@ std::string olderHeaderListing(const std::string&)
            "disk 1: name \"FILLED\", media 0x00 (2D), not write-protected, 1232 bytes\n" +
            plainBoot() +
            "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
-           "  tracks 1-163: table entries at or past the disk's size (1232)\n"
+           "  track   1: no sector: the file ends inside its first header, its offset is the "
+           "disk's size: it lies at the disk's end\n"
+           "  tracks 2-163: the offset of track 1 (0x4d0), listed there\n"
            "  absent tracks: 0\n";
 }
 

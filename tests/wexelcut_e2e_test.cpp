@@ -16,6 +16,7 @@
 
 #include "d88_builder.h"
 #include "run_tool.h"
+#include "wexelcut_version.h"
 
 namespace d88test {
 namespace {
@@ -171,7 +172,7 @@ const StartCase kStartCases[] = {
     // What a user of a command-line tool tries first; any other argument is a path.
     {"ShortHelp", nullptr, {"-h"}, 0, "USAGE", ""},
     {"LongHelp", nullptr, {"--help"}, 0, "USAGE", ""},
-    {"Version", nullptr, {"--version"}, 0, "wexelcut " WEXELCUT_VERSION "\n", ""},
+    {"Version", nullptr, {"--version"}, 0, std::string("wexelcut ") + kVersion + "\n", ""},
     {"HelpWithAnotherArgument", nullptr, {"--help", "IMAGE"}, 1, "", "USAGE"},
     {"OptionLikePath", nullptr, {"-v"}, 1, "", kCannotOpen},
     {"MissingFile", nullptr, {"IMAGE"}, 1, "", kCannotOpen},

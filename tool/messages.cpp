@@ -13,6 +13,7 @@
 
 // The texts, one form to a line. The full stop is ASCII in every form.
 // clang-format off
+const Text kCuttingText = {"cutting ... %s\n", "cutting ... %s\n", u"cutting ... %s\n"};
 const Text kRecognisedText = {
     "WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n",
     u8"WEXEL(X1版)を認識しました.\n",
@@ -123,4 +124,13 @@ void writeText(std::FILE* stream, const Text* text, ...)  // NOLINT(cert-dcl50-c
 #endif
     std::vfprintf(stream, utf8Terminal ? text->utf8 : text->shiftJis, args);
     va_end(args);
+}
+
+int formatText(char* dest, std::size_t size, const Text* text, ...)  // NOLINT(cert-dcl50-cpp)
+{
+    va_list args;
+    va_start(args, text);
+    const int length = std::vsnprintf(dest, size, text->utf8, args);
+    va_end(args);
+    return length;
 }

@@ -6,6 +6,7 @@
 #ifndef WEXELCUT_TOOL_MESSAGES_H
 #define WEXELCUT_TOOL_MESSAGES_H
 
+#include <cstddef>
 #include <cstdio>
 
 // One text in its three forms, each a printf-style format whose only
@@ -16,6 +17,7 @@ struct Text {
     const char16_t* utf16;
 };
 
+extern const Text kCuttingText;      // "cutting ... NAME", ASCII in every form
 extern const Text kRecognisedText;   // "WEXEL (X1 edition) recognised."
 extern const Text kCannotOpenText;   // "Cannot open the file."
 extern const Text kCannotReadText;   // "NAME: cannot read from the disk."
@@ -28,5 +30,9 @@ void chooseTextEncoding();
 
 // Writes the text with its arguments to the stream, in the stream's form.
 void writeText(std::FILE* stream, const Text* text, ...);
+
+// The text with its arguments as UTF-8, into dest (at most size bytes, NUL
+// included), for a page that shows the lines; returns what snprintf does.
+int formatText(char* dest, std::size_t size, const Text* text, ...);
 
 #endif

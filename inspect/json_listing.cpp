@@ -1,0 +1,245 @@
+// The JSON document: the survey's facts under stable keys, numbers as
+// numbers, every finding with its code and words. doc/d88info.schema.json
+// describes it.
+#include <cstdint>
+#include <cstdio>
+
+#include "inspect/listing.h"
+
+namespace {
+
+// A JSON document written as it goes: each value after the first at its
+// level is preceded by a comma. Strings give printable ASCII as it is and
+// every other byte as \u00NN, so that any bytes make valid JSON.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::FILE* out) : out(out) {}
+
+    void open(char bracket)
+    {
+        separate();
+        std::fputc(bracket, out);
+        first[++depth] = true;
+    }
+    void close(char bracket)
+    {
+        --depth;
+        std::fputc(bracket, out);
+    }
+    void key(const char* name)
+    {
+        separate();
+        std::fprintf(out, "\"%s\":", name);
+        afterKey = true;
+    }
+    void number(long long value)
+    {
+        separate();
+        std::fprintf(out, "%lld", value);
+    }
+    void boolean(bool value)
+    {
+        separate();
+        std::fputs(value ? "true" : "false", out);
+    }
+    void null()
+    {
+        separate();
+        std::fputs("null", out);
+    }
+    void string(const char* text)
+    {
+        separate();
+        std::fputc('"', out);
+        for (const char* p = text; *p != '\0'; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\') {
+                std::fprintf(out, "\\%c", c);
+            } else if (c >= 0x20 && c < 0x7F) {
+                std::fputc(c, out);
+            } else {
+                std::fprintf(out, "\\u%04x", c);
+            }
+        }
+        std::fputc('"', out);
+    }
+    // The usual pairs of an object.
+    void field(const char* name, long long value)
+    {
+        key(name);
+        number(value);
+    }
+    void field(const char* name, const char* value)
+    {
+        key(name);
+        string(value);
+    }
+    void flag(const char* name, bool value)
+    {
+        key(name);
+        boolean(value);
+    }
+    void findings(const Findings& findings)
+    {
+        key("findings");
+        open('[');
+        for (int i = 0; i < findings.count; ++i) {
+            open('{');
+            field("code", findings.items[i].code);
+            field("message", findings.items[i].message);
+            close('}');
+        }
+        close(']');
+    }
+
+    std::FILE* const out;
+
+private:
+    void separate()
+    {
+        if (afterKey) {
+            afterKey = false;
+        } else if (!first[depth]) {
+            std::fputc(',', out);
+        }
+        first[depth] = false;
+    }
+
+    // The document nests 9 deep: file, disks, disk, tracks, track, records,
+    // record, findings, finding.
+    static constexpr int kMaxDepth = 16;
+    bool first[kMaxDepth] = {true};
+    int depth = 0;
+    bool afterKey = false;
+};
+
+class JsonListing {
+public:
+    JsonListing(std::FILE* out, const char* path) : json(out), path(path) {}
+
+    bool failed() const { return std::ferror(json.out) != 0; }
+
+    void beginFile(const FileSurvey& file)
+    {
+        json.open('{');
+        json.field("format", kJsonFormat);
+        json.field("file", path);
+        json.field("size", file.size);
+        json.key("disks");
+        json.open('[');
+    }
+
+    void endFile(const FileSurvey&, bool)
+    {
+        json.close(']');
+        json.close('}');
+        std::fputc('\n', json.out);
+    }
+
+    void unreadableDisk(const DiskSurvey& disk)
+    {
+        json.open('{');
+        json.field("index", disk.index);
+        json.flag("readable", false);
+        json.close('}');
+    }
+
+    void beginDisk(const DiskSurvey& disk)
+    {
+        json.open('{');
+        json.field("index", disk.index);
+        json.flag("readable", true);
+        json.field("offset", disk.offset);
+        json.field("name", disk.name);
+        json.field("media", disk.media);
+        json.field("mediaName", mediaName(disk.media));
+        json.field("writeProtect", disk.writeProtect);
+        json.flag("protected", disk.writeProtect == kWriteProtected);
+        json.field("size", disk.size);
+        json.field("headerSize", disk.headerSize);
+        json.field("tableEntries", disk.tableEntries);
+        json.findings(disk.findings);
+        json.key("boot");
+        if (disk.bootState != BootState::kShown) {
+            json.null();
+        } else {
+            json.open('[');
+            for (int i = 0; i < disk.bootBytes; ++i) {
+                json.number(disk.boot[i]);
+            }
+            json.close(']');
+        }
+        json.key("tracks");
+        json.open('[');
+    }
+
+    void endDisk(const DiskSurvey& disk)
+    {
+        json.close(']');
+        json.field("absentTracks", disk.absentTracks);
+        json.close('}');
+    }
+
+    void entry(const DiskSurvey& disk, int track)
+    {
+        const TableEntry& entry = disk.entries[track];
+        json.open('{');
+        json.field("index", track);
+        json.field("offset", entry.offset);
+        json.field("state", entryStateName(entry.state));
+        if (entry.state == EntryState::kSameAs) {
+            json.field("sameAs", entry.sameAs);
+        }
+        json.close('}');
+    }
+
+    void track(const DiskSurvey& disk, const TrackSurvey& track)
+    {
+        json.open('{');
+        json.field("index", track.index);
+        json.field("offset", track.offset);
+        json.field("state", isUnformatted(track) ? "unformatted" : "present");
+        json.field("end", trackEndName(track.end));
+        if (track.end == TrackEnd::kStopPoint) {
+            json.field("joinsDisk", track.joinsDisk);
+            json.field("joinsTrack", track.joinsTrack);
+        }
+        json.key("records");
+        json.open('[');
+        Findings findings;
+        for (int i = 0; i < track.listed; ++i) {
+            const SectorRecord& r = track.records[i];
+            json.open('{');
+            json.field("c", r.c);
+            json.field("h", r.h);
+            json.field("r", r.r);
+            json.field("n", r.n);
+            json.field("sectors", r.sectors);
+            json.field("density", r.density);
+            json.field("deleted", r.deleted);
+            json.field("status", r.status);
+            json.field("length", r.length);
+            json.field("held", r.held);
+            json.field("dataOffset", r.dataOffset);
+            recordFindings(disk, track, i, findings);
+            json.findings(findings);
+            json.close('}');
+        }
+        json.close(']');
+        json.findings(track.findings);
+        json.close('}');
+    }
+
+private:
+    JsonWriter json;
+    const char* path;
+};
+
+}  // namespace
+
+bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey& survey)
+{
+    JsonListing listing(out, path);
+    surveyImage(image, survey, listing);
+    return !listing.failed();
+}

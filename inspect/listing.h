@@ -1,0 +1,25 @@
+// d88info's two faces over one survey of an image: the text listing, plain
+// ASCII with one line per track and per sector worth a look, stable for
+// diff and grep; and the JSON document of the same facts. Neither works out
+// a fact: each prints what the survey holds.
+#ifndef WEXELCUT_INSPECT_LISTING_H
+#define WEXELCUT_INSPECT_LISTING_H
+
+#include <cstdio>
+
+#include "inspect/survey.h"
+#include "reader/d88_image.h"
+
+// The version of the JSON document's layout, its "format" field.
+constexpr int kJsonFormat = 1;
+
+// Each writes the listing of the open image to `out` and returns false
+// when `out` could not be written. `path` is the image's name as given.
+bool writeTextListing(std::FILE* out, D88Image& image, Survey& survey);
+bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey& survey);
+
+// A name or path for a terminal or a text: printable ASCII as it is, any
+// other byte, and the quote and backslash, as \xNN.
+void writeEscaped(std::FILE* out, const char* text);
+
+#endif

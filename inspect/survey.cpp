@@ -1,0 +1,394 @@
+#include "inspect/survey.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// 128 << N fits a 16-bit data length up to N = 8.
+constexpr int kLargestSizeCode = 8;
+// The reader takes a size field of 2^31 or more as negative.
+constexpr std::uint32_t kNegativeSize = 0x80000000u;
+
+// Single-sided media: a track's index is its cylinder.
+bool singleSided(int media)
+{
+    return media == 0x30 || media == 0x40;
+}
+
+// The result codes of the PC-98 disk BIOS, which the format stores as a
+// sector's read status.
+const char* statusName(int status)
+{
+    switch (status) {
+    case 0x10: return "control mark (deleted data)";
+    case 0xA0: return "ID CRC error";
+    case 0xB0: return "data CRC error";
+    case 0xC0: return "no data";
+    case 0xE0: return "missing address mark";
+    case 0xF0: return "missing data mark";
+    default: return nullptr;
+    }
+}
+
+// A header's table ends where the first track it names begins: 164
+// entries in the usual 0x2B0-byte header, 160 in the older 0x2A0 one, 154
+// on some PC-98 disks. An offset that is not a place in the table (or is
+// past it) leaves the whole table.
+int tableEntries(const D88Image& image)
+{
+    for (int track = 0; track < kTrackCount; ++track) {
+        const std::uint32_t first = image.trackOffset(track);
+        if (first == 0) {
+            continue;
+        }
+        const std::uint32_t table = static_cast<std::uint32_t>(kTrackTableOffset);
+        const bool inTable = first >= table + kMinTableEntries * kTrackOffsetSize &&
+                             first < static_cast<std::uint32_t>(kDiskHeaderSize) &&
+                             (first - table) % kTrackOffsetSize == 0;
+        return inTable ? static_cast<int>((first - table) / kTrackOffsetSize) : kTrackCount;
+    }
+    return kTrackCount;
+}
+
+// Sorts the table's entries out, as the reader sees them: absent (0, or
+// every entry of a disk whose size reads as negative), past the table,
+// inside the disk header, past the disk's size, the offset of an earlier
+// track (walked once, under that track), or a track to walk.
+void sortTable(const D88Image& image, DiskSurvey& disk)
+{
+    disk.absentTracks = 0;
+    for (int track = 0; track < kTrackCount; ++track) {
+        TableEntry& entry = disk.entries[track];
+        entry = {image.trackOffset(track), EntryState::kTrack, -1};
+        if (track >= disk.tableEntries) {
+            entry.state = EntryState::kNotATrack;
+        } else if (entry.offset == 0 || disk.size >= kNegativeSize) {
+            entry.state = EntryState::kAbsent;
+            ++disk.absentTracks;
+        } else if (entry.offset < static_cast<std::uint32_t>(disk.headerSize)) {
+            entry.state = EntryState::kInsideHeader;
+        } else if (entry.offset > disk.size) {
+            entry.state = EntryState::kPastSize;
+        } else {
+            for (int before = 0; before < track; ++before) {
+                if (disk.entries[before].state == EntryState::kTrack &&
+                    disk.entries[before].offset == entry.offset) {
+                    entry = {entry.offset, EntryState::kSameAs, before};
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// The first bytes of the boot sector: the first record of track 0.
+void surveyBoot(D88Image& image, DiskSurvey& disk)
+{
+    disk.bootBytes = 0;
+    SectorRecord first;
+    TrackEnd end = TrackEnd::kNotRead;
+    if (image.readTrackRecords(0, &first, 1, end) == 0) {
+        disk.bootState = end == TrackEnd::kNotRead     ? BootState::kTrackAbsent
+                         : end == TrackEnd::kCountZero ? BootState::kUnformatted
+                                                       : BootState::kNoSector;
+        return;
+    }
+    disk.bootBytes = image.readSector(0, first.c, first.h, first.r, first.n, disk.boot, kBootBytes);
+    disk.bootState = disk.bootBytes == 0 ? BootState::kNoData : BootState::kShown;
+}
+
+// The disk's own findings: its name, its size, and for the last disk how
+// the file's size compares with where the disk ends.
+void diskFindings(const FileSurvey& file, DiskSurvey& disk)
+{
+    Findings& findings = disk.findings;
+    if (std::strlen(disk.name) == static_cast<std::size_t>(kNameSize)) {
+        findings.add("nameUnterminated", "the 16-byte name field has no terminator");
+    }
+    if (disk.size >= kNegativeSize) {
+        findings.add("sizeNegative",
+                     "a size of 2^31 or more, which the reader takes as negative: every track "
+                     "is absent");
+    }
+    if (disk.index != file.disks - 1 || file.size < 0 || disk.end == file.size) {
+        return;
+    }
+    const long long over = static_cast<long long>(file.size - disk.end);
+    if (file.stoppedAtMax) {
+        findings.add("moreDisks", "the file holds %lld byte%s after the %dth disk, not listed",
+                     over, over == 1 ? "" : "s", kMaxDisks);
+    } else if (over > 0) {
+        findings.add("bytesAfter", "the file holds %lld byte%s after the disk's end", over,
+                     over == 1 ? "" : "s");
+    } else {
+        findings.add("pastEndOfFile", "the disk runs %lld byte%s past the end of the file", -over,
+                     over == -1 ? "" : "s");
+    }
+}
+
+// For each record, the first stored with the same C H R N: the IDs are
+// sorted with their places, so that a track of any length is checked in
+// one pass.
+void findRepeatedIds(TrackSurvey& track)
+{
+    constexpr int kPlaceBits = 20;
+    constexpr std::uint64_t kPlace = (std::uint64_t{1} << kPlaceBits) - 1;
+    for (int i = 0; i < track.listed; ++i) {
+        const SectorRecord& r = track.records[i];
+        const std::uint64_t id = static_cast<std::uint64_t>(r.c) << 24 |
+                                 static_cast<std::uint64_t>(r.h) << 16 |
+                                 static_cast<std::uint64_t>(r.r) << 8 | r.n;
+        track.idOrder[i] = id << kPlaceBits | static_cast<std::uint64_t>(i);
+    }
+    std::sort(track.idOrder, track.idOrder + track.listed);
+    for (int i = 0; i < track.listed; ++i) {
+        const int place = static_cast<int>(track.idOrder[i] & kPlace);
+        const bool sameAsBefore =
+            i > 0 && (track.idOrder[i] >> kPlaceBits) == (track.idOrder[i - 1] >> kPlaceBits);
+        track.firstWithId[place] =
+            sameAsBefore ? track.firstWithId[track.idOrder[i - 1] & kPlace] : place;
+    }
+}
+
+// What ended the walk, when it is worth saying.
+void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
+{
+    Findings& findings = track.findings;
+    const int listed = track.listed;
+    if (track.end == TrackEnd::kStopPoint) {
+        const char* how = listed == 0 ? "its records are" : "then it runs into";
+        if (track.joinsDisk == disk.index) {
+            findings.add("joinsTrack", "%s those of track %d, listed there", how,
+                         track.joinsTrack);
+        } else {
+            findings.add("joinsTrack", "%s those of disk %d track %d, listed there", how,
+                         track.joinsDisk, track.joinsTrack);
+        }
+    } else if (listed == 0) {
+        if (track.end == TrackEnd::kCountZero) {
+            findings.add("unformatted", "unformatted: its first sector count is 0");
+        } else {
+            findings.add("noSector", "no sector: the file ends inside its first header");
+        }
+    } else if (track.end == TrackEnd::kEndOfFile) {
+        findings.add("truncated", "header says %d, the file ends after %d",
+                     track.records[0].sectors, listed);
+    } else if (track.end == TrackEnd::kCountZero) {
+        findings.add("countZero", "a sector count of 0 ends it after %d", listed);
+    } else if (track.end == TrackEnd::kFull) {
+        findings.add("tooManyRecords", "more than %d records: the rest not read", kMaxRecords);
+    }
+    if (track.offset == disk.size) {
+        findings.add("atDiskEnd", "its offset is the disk's size: it lies at the disk's end");
+    }
+}
+
+}  // namespace
+
+void Findings::add(const char* code, const char* format, ...)  // NOLINT(cert-dcl50-cpp)
+{
+    if (count == kMax) {
+        return;
+    }
+    Finding& finding = items[count++];
+    finding.code = code;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(finding.message, sizeof finding.message, format, args);
+    va_end(args);
+}
+
+bool Findings::operator==(const Findings& other) const
+{
+    if (count != other.count) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(items[i].code, other.items[i].code) != 0 ||
+            std::strcmp(items[i].message, other.items[i].message) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void surveyFile(const D88Image& image, FileSurvey& file)
+{
+    file.size = image.fileSize();
+    file.disks = image.diskCount();
+    file.stoppedAtMax = false;
+    file.bytesAfterMax = 0;
+}
+
+bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk)
+{
+    disk.index = index;
+    disk.findings.count = 0;
+    disk.readable = image.selectDisk(index);
+    if (!disk.readable) {
+        return false;
+    }
+    disk.offset = image.diskStart();
+    std::memcpy(disk.name, image.diskName(), sizeof disk.name);
+    disk.media = image.mediaType();
+    disk.writeProtect = image.writeProtect();
+    disk.size = image.diskSizeField();
+    disk.end = disk.offset + disk.size;
+    disk.tableEntries = tableEntries(image);
+    disk.headerSize = kTrackTableOffset + disk.tableEntries * kTrackOffsetSize;
+    if (index == kMaxDisks - 1 && file.size > disk.end) {
+        file.stoppedAtMax = true;
+        file.bytesAfterMax = file.size - disk.end;
+    }
+    diskFindings(file, disk);
+    sortTable(image, disk);
+    surveyBoot(image, disk);
+    return true;
+}
+
+void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState& state,
+                 TrackSurvey& out)
+{
+    out.index = track;
+    out.offset = disk.entries[track].offset;
+    out.findings.count = 0;
+    out.listed = 0;
+    out.joinsDisk = -1;
+    out.joinsTrack = -1;
+
+    // A walk stops where it meets the records of an earlier one, of this
+    // disk or of another, so that no record is listed twice and the
+    // listing stays in proportion to the image.
+    const std::int64_t start = image.trackStart(track);
+    std::int64_t stopPoint = -1;
+    const WalkedRange* joined = nullptr;
+    for (int i = 0; i < state.walkCount && start >= 0; ++i) {
+        const WalkedRange& walk = state.walks[i];
+        if (start >= walk.start && start < walk.end) {
+            stopPoint = start;
+            joined = &walk;
+            break;
+        }
+        if (walk.start > start && (stopPoint < 0 || walk.start < stopPoint)) {
+            stopPoint = walk.start;
+            joined = &walk;
+        }
+    }
+    out.listed = image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopPoint);
+    if (out.end == TrackEnd::kStopPoint) {
+        out.joinsDisk = joined->disk;
+        out.joinsTrack = joined->track;
+    }
+    if (out.listed > 0 && state.walkCount < kMaxWalks) {
+        const SectorRecord& last = out.records[out.listed - 1];
+        state.walks[state.walkCount++] = {start, last.dataOffset + last.held, disk.index, track};
+    }
+    findRepeatedIds(out);
+    trackFindings(disk, out);
+}
+
+void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
+                    Findings& findings)
+{
+    findings.count = 0;
+    const SectorRecord& r = track.records[index];
+    if (track.firstWithId[index] != index) {
+        findings.add("repeatedId", "same ID as sector %d; only the first can be read",
+                     track.firstWithId[index] + 1);
+    }
+    if (r.n > kLargestSizeCode) {
+        findings.add("sizeCodeTooLarge",
+                     "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n, r.n);
+    } else if (r.length != 128 << r.n) {
+        const bool shorter = r.length < 128 << r.n;
+        findings.add(shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d",
+                     r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
+    }
+    if (r.held < r.length) {
+        findings.add("dataCutShort", "the file ends after %d of its %d bytes", r.held, r.length);
+    }
+    if (r.deleted == kDeletedMark) {
+        findings.add("deletedData", "deleted-data mark");
+    } else if (r.deleted != 0) {
+        findings.add("deletedByte", "deleted-data byte 0x%02x", r.deleted);
+    }
+    if (r.status != 0) {
+        const char* name = statusName(r.status);
+        findings.add("status", name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status,
+                     name);
+    }
+    if (r.density == kSingleDensity) {
+        findings.add("singleDensity", "single density");
+    } else if (r.density != 0) {
+        findings.add("densityByte", "density byte 0x%02x", r.density);
+    }
+    if (r.sectors != track.records[0].sectors) {
+        findings.add("countDiffers", "sector count field says %d, the first sector's %d", r.sectors,
+                     track.records[0].sectors);
+    }
+    const int place = singleSided(disk.media) ? r.c : 2 * r.c + r.h;
+    if (place != track.index) {
+        findings.add("offTrack",
+                     singleSided(disk.media) ? "C belongs to track %d" : "C and H belong to track %d",
+                     place);
+    }
+}
+
+const char* mediaName(int media)
+{
+    switch (media) {
+    case 0x00: return "2D";
+    case 0x10: return "2DD";
+    case 0x20: return "2HD";
+    case 0x30: return "1D";
+    case 0x40: return "1DD";
+    default: return "unknown";
+    }
+}
+
+const char* entryStateName(EntryState state)
+{
+    switch (state) {
+    case EntryState::kAbsent: return "absent";
+    case EntryState::kSameAs: return "sameAs";
+    case EntryState::kInsideHeader: return "insideHeader";
+    case EntryState::kPastSize: return "pastDiskSize";
+    case EntryState::kNotATrack: return "notATrack";
+    case EntryState::kTrack: break;
+    }
+    return "present";
+}
+
+const char* trackEndName(TrackEnd end)
+{
+    switch (end) {
+    case TrackEnd::kLastSector: return "lastSector";
+    case TrackEnd::kCountZero: return "countZero";
+    case TrackEnd::kEndOfFile: return "endOfFile";
+    case TrackEnd::kFull: return "full";
+    case TrackEnd::kReadError: return "readError";
+    case TrackEnd::kStopPoint: return "joinsTrack";
+    case TrackEnd::kNotRead: break;
+    }
+    return "notRead";
+}
+
+const char* bootStateReason(BootState state)
+{
+    switch (state) {
+    case BootState::kTrackAbsent: return "track 0 is absent";
+    case BootState::kUnformatted: return "track 0 is unformatted";
+    case BootState::kNoSector: return "track 0 holds no sector";
+    case BootState::kNoData: return "its first sector holds no data";
+    case BootState::kShown: break;
+    }
+    return nullptr;
+}
+
+bool isUnformatted(const TrackSurvey& track)
+{
+    return track.listed == 0 && track.end == TrackEnd::kCountZero;
+}

@@ -1,0 +1,192 @@
+// The survey of a D88 image: what the reader sees in it, as data. The file,
+// each disk's header, boot sector and track table, each track's records in
+// stored order, and the findings worth a look, each with a stable code and
+// its words. The listings (text and JSON) and the page print these facts;
+// none of them works a fact out again.
+//
+// A disk is surveyed whole; its tracks are surveyed one at a time into
+// storage the caller owns and hands back for each track in turn. A track
+// may hold 65,536 records, 2 MiB of them with what their findings need:
+// more than one would keep for every track at once, and more than a
+// thread's stack holds on Windows or in WebAssembly. So the caller keeps
+// one track's storage for as long as it lists, and nothing here is kept
+// between calls but in the objects the caller passes.
+#ifndef WEXELCUT_INSPECT_SURVEY_H
+#define WEXELCUT_INSPECT_SURVEY_H
+
+#include <cstdint>
+
+#include "reader/d88_image.h"
+
+// A sector-count field is 16-bit, so no well-formed track names more.
+constexpr int kMaxRecords = 65536;
+// The boot sector's first bytes, as the listings show them.
+constexpr int kBootBytes = 32;
+// The shortest table a header can have, and the table of the older
+// 0x2A0-byte header, which holds 160 entries.
+constexpr int kMinTableEntries = 1;
+constexpr int kOldTableEntries = 160;
+constexpr int kWriteProtected = 0x10;
+constexpr int kDeletedMark = 0x10;
+constexpr int kSingleDensity = 0x40;
+
+// Something worth a look: a stable code, and its words, the same in every
+// face.
+struct Finding {
+    const char* code;
+    char message[112];
+};
+
+// The findings of one sector, one track or one disk.
+struct Findings {
+    static constexpr int kMax = 12;
+    Finding items[kMax];
+    int count = 0;
+
+    void add(const char* code, const char* format, ...);
+    bool operator==(const Findings& other) const;
+};
+
+// What a track table entry is.
+enum class EntryState {
+    kTrack,         // a track to walk
+    kAbsent,        // 0, or unusable as the reader sees the disk
+    kSameAs,        // the offset of an earlier track, walked there
+    kInsideHeader,  // before the end of the table
+    kPastSize,      // past the disk's size
+    kNotATrack,     // past the table's end: the first track's bytes
+};
+
+struct TableEntry {
+    std::uint32_t offset;
+    EntryState state;
+    int sameAs;  // kSameAs: the earlier track
+};
+
+// Why there is no boot sector to show.
+enum class BootState { kShown, kTrackAbsent, kUnformatted, kNoSector, kNoData };
+
+// A piece of the file that an earlier walk listed: no record in it is
+// listed again.
+struct WalkedRange {
+    std::int64_t start;
+    std::int64_t end;
+    int disk;
+    int track;
+};
+// Every walk of every disk.
+constexpr int kMaxWalks = kMaxDisks * kTrackCount;
+
+// What the survey keeps from one disk to the next: the walks so far.
+struct SurveyState {
+    WalkedRange walks[kMaxWalks];
+    int walkCount = 0;
+};
+
+struct FileSurvey {
+    std::int64_t size;    // -1 when not known
+    int disks;            // complete disk headers found
+    bool stoppedAtMax;    // the scan stopped at kMaxDisks with bytes left over
+    std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end
+};
+
+struct DiskSurvey {
+    int index;
+    bool readable;  // its header can be read
+    std::int64_t offset;
+    char name[kNameSize + 1];
+    int media;
+    int writeProtect;
+    std::uint32_t size;
+    std::int64_t end;   // offset + size: where the next disk starts
+    int tableEntries;   // kMinTableEntries to kTrackCount
+    int headerSize;     // where the table ends
+    TableEntry entries[kTrackCount];
+    int absentTracks;
+    BootState bootState;
+    std::uint8_t boot[kBootBytes];
+    int bootBytes;
+    Findings findings;
+};
+
+struct TrackSurvey {
+    int index;
+    std::uint32_t offset;
+    TrackEnd end;
+    int listed;
+    // End kStopPoint: the walk ran into the records an earlier walk listed,
+    // this one's of this disk or of another.
+    int joinsDisk;
+    int joinsTrack;
+    Findings findings;
+    SectorRecord records[kMaxRecords];
+    // For each record, the first stored with the same C H R N.
+    int firstWithId[kMaxRecords];
+    // Scratch for finding those: the IDs with their places, sorted.
+    std::uint64_t idOrder[kMaxRecords];
+};
+
+// Everything a survey of one image needs beside the image; the caller owns
+// it (see above).
+struct Survey {
+    FileSurvey file;
+    DiskSurvey disk;
+    SurveyState walks;
+    TrackSurvey track;
+};
+
+// The file, once it is open.
+void surveyFile(const D88Image& image, FileSurvey& file);
+
+// Selects disk `index` and surveys its header, boot sector and table;
+// false when its header cannot be read (readable false). Surveying the
+// last disk tells whether the file holds more than were listed.
+bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk);
+
+// Walks one track of the disk just surveyed whose entry is kTrack, and
+// keeps its walk in the state.
+void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState& state,
+                 TrackSurvey& out);
+
+// The findings of record `index` of a surveyed track.
+void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
+                    Findings& findings);
+
+// The words for the values the listings show.
+const char* mediaName(int media);
+const char* entryStateName(EntryState state);
+const char* trackEndName(TrackEnd end);
+const char* bootStateReason(BootState state);
+bool isUnformatted(const TrackSurvey& track);
+
+// The whole image, handed to a face in turn: the file, then each disk, each
+// of its table entries, and for an entry that is a track, the track; each
+// track is walked once, as it is handed over. It stops early when a read
+// of the image fails or the face cannot write (face.failed()).
+template <class Face>
+void surveyImage(D88Image& image, Survey& survey, Face& face)
+{
+    survey.walks.walkCount = 0;
+    surveyFile(image, survey.file);
+    face.beginFile(survey.file);
+    for (int index = 0; index < survey.file.disks && !image.failed() && !face.failed(); ++index) {
+        DiskSurvey& disk = survey.disk;
+        if (!surveyDisk(image, survey.file, index, disk)) {
+            face.unreadableDisk(disk);
+            continue;
+        }
+        face.beginDisk(disk);
+        for (int track = 0; track < kTrackCount && !image.failed() && !face.failed(); ++track) {
+            if (disk.entries[track].state == EntryState::kTrack) {
+                surveyTrack(image, disk, track, survey.walks, survey.track);
+                face.track(disk, survey.track);
+            } else {
+                face.entry(disk, track);
+            }
+        }
+        face.endDisk(disk);
+    }
+    face.endFile(survey.file, image.failed());
+}
+
+#endif

@@ -1,0 +1,259 @@
+// The text listing: one line per disk, per track and per run of table
+// entries alike, then the sectors worth a look.
+#include <cstdint>
+#include <cstdio>
+
+#include "inspect/listing.h"
+
+namespace {
+
+constexpr int kBytesPerLine = 16;
+
+// The R or the N of a record.
+enum class Field { kRecord, kSizeCode };
+
+int fieldOf(const SectorRecord& r, Field field)
+{
+    return field == Field::kRecord ? r.r : r.n;
+}
+
+class TextListing {
+public:
+    explicit TextListing(std::FILE* out) : out(out) {}
+
+    bool failed() const { return std::ferror(out) != 0; }
+
+    void beginFile(const FileSurvey&) {}
+
+    void endFile(const FileSurvey& file, bool readFailed)
+    {
+        if (file.disks == 0 && !readFailed) {
+            std::fputs("no disk found\n", out);
+        }
+    }
+
+    void unreadableDisk(const DiskSurvey& disk)
+    {
+        separate(disk);
+        std::fprintf(out, "disk %d: cannot be read\n", disk.index);
+    }
+
+    void beginDisk(const DiskSurvey& disk)
+    {
+        separate(disk);
+        std::fprintf(out, "disk %d: name \"", disk.index);
+        writeEscaped(out, disk.name);
+        std::fprintf(out, "\", media 0x%02x (%s), ", disk.media, mediaName(disk.media));
+        if (disk.writeProtect == 0 || disk.writeProtect == kWriteProtected) {
+            std::fprintf(out, "%swrite-protected", disk.writeProtect == 0 ? "not " : "");
+        } else {
+            std::fprintf(out, "write-protect byte 0x%02x", disk.writeProtect);
+        }
+        std::fprintf(out, ", %u bytes\n", disk.size);
+        for (int i = 0; i < disk.findings.count; ++i) {
+            std::fprintf(out, "  disk: %s\n", disk.findings.items[i].message);
+        }
+        if (disk.tableEntries < kTrackCount) {
+            std::fprintf(out, "  header: a table of %d entries; entr%s %d-%d %s the first track's bytes\n",
+                         disk.tableEntries, disk.tableEntries == kTrackCount - 1 ? "y" : "ies",
+                         disk.tableEntries, kTrackCount - 1,
+                         disk.tableEntries == kTrackCount - 1 ? "is" : "are");
+        }
+        boot(disk);
+        skipThrough = -1;
+    }
+
+    void endDisk(const DiskSurvey& disk)
+    {
+        std::fprintf(out, "  absent tracks: %d\n", disk.absentTracks);
+    }
+
+    // A run of entries alike that hold no track of their own is one line.
+    void entry(const DiskSurvey& disk, int track)
+    {
+        const TableEntry& entry = disk.entries[track];
+        if (track <= skipThrough || entry.state == EntryState::kAbsent ||
+            entry.state == EntryState::kNotATrack) {
+            return;
+        }
+        int last = track;
+        while (last + 1 < kTrackCount && disk.entries[last + 1].state == entry.state &&
+               disk.entries[last + 1].sameAs == entry.sameAs) {
+            ++last;
+        }
+        skipThrough = last;
+        const bool one = track == last;
+        if (one) {
+            std::fprintf(out, "  track %3d: ", track);
+        } else {
+            std::fprintf(out, "  tracks %d-%d: ", track, last);
+        }
+        switch (entry.state) {
+        case EntryState::kSameAs:
+            std::fprintf(out, "the offset of track %d (0x%x), listed there\n", entry.sameAs,
+                         disk.entries[entry.sameAs].offset);
+            break;
+        case EntryState::kInsideHeader:
+            std::fprintf(out, "table entr%s inside the disk header\n", one ? "y" : "ies");
+            break;
+        case EntryState::kPastSize:
+            std::fprintf(out, "table entr%s past the disk's size (%u)\n", one ? "y" : "ies",
+                         disk.size);
+            break;
+        default: break;
+        }
+    }
+
+    // One line for the track, then its sectors worth a look.
+    void track(const DiskSurvey& disk, const TrackSurvey& track)
+    {
+        const int listed = track.listed;
+        if (listed == 0) {
+            std::fprintf(out, "  track %3d: ", track.index);
+            for (int i = 0; i < track.findings.count; ++i) {
+                std::fprintf(out, "%s%s", i == 0 ? "" : ", ", track.findings.items[i].message);
+            }
+            std::fputc('\n', out);
+            return;
+        }
+        std::fprintf(out, "  track %3d: C %d H %d, %d sector%s, R ", track.index,
+                     track.records[0].c, track.records[0].h, listed, listed == 1 ? "" : "s");
+        values(track, listed, Field::kRecord, true);
+        std::fputs(", N ", out);
+        bool same = true;
+        for (int i = 1; i < listed; ++i) {
+            same = same && track.records[i].n == track.records[0].n;
+        }
+        values(track, same ? 1 : listed, Field::kSizeCode, false);
+        for (int i = 0; i < track.findings.count; ++i) {
+            std::fprintf(out, ", %s", track.findings.items[i].message);
+        }
+        std::fputc('\n', out);
+        sectors(disk, track);
+    }
+
+private:
+    void separate(const DiskSurvey& disk)
+    {
+        if (disk.index > 0) {
+            std::fputc('\n', out);
+        }
+    }
+
+    // The boot sector's first bytes, 16 to a line, in hex and as ASCII.
+    void boot(const DiskSurvey& disk)
+    {
+        if (disk.bootState != BootState::kShown) {
+            std::fprintf(out, "  boot   none: %s\n", bootStateReason(disk.bootState));
+            return;
+        }
+        const int got = disk.bootBytes;
+        for (int line = 0; line < got; line += kBytesPerLine) {
+            std::fprintf(out, "  %-6s", line == 0 ? "boot" : "");
+            for (int i = line; i < line + kBytesPerLine; ++i) {
+                if (i < got) {
+                    std::fprintf(out, " %02x", disk.boot[i]);
+                } else {
+                    std::fputs("   ", out);
+                }
+            }
+            std::fputs("  ", out);
+            for (int i = line; i < line + kBytesPerLine && i < got; ++i) {
+                const std::uint8_t c = disk.boot[i];
+                std::fputc(c >= 0x20 && c < 0x7F ? c : '.', out);
+            }
+            std::fputc('\n', out);
+        }
+    }
+
+    // The field of the first `count` records, in stored order, joined by
+    // commas: a rising run written "1-16" (when `rising`), a value repeated
+    // three times or more as "0 (300 times)".
+    void values(const TrackSurvey& track, int count, Field field, bool rising)
+    {
+        const SectorRecord* records = track.records;
+        for (int i = 0; i < count;) {
+            const int value = fieldOf(records[i], field);
+            int j = i;
+            while (j + 1 < count && fieldOf(records[j + 1], field) == value) {
+                ++j;
+            }
+            std::fprintf(out, "%s%d", i == 0 ? "" : ",", value);
+            if (j - i >= 2) {
+                std::fprintf(out, " (%d times)", j - i + 1);
+                i = j + 1;
+                continue;
+            }
+            j = i;
+            while (rising && j + 1 < count &&
+                   fieldOf(records[j + 1], field) == fieldOf(records[j], field) + 1) {
+                ++j;
+            }
+            if (j > i) {
+                std::fprintf(out, "-%d", fieldOf(records[j], field));
+            }
+            i = j + 1;
+        }
+    }
+
+    // The sectors worth a look. A run of sectors in a row with the same
+    // findings is said once for all of them.
+    void sectors(const DiskSurvey& disk, const TrackSurvey& track)
+    {
+        Findings run;
+        Findings next;
+        int runStart = 0;
+        for (int i = 0; i < track.listed; ++i) {
+            recordFindings(disk, track, i, next);
+            if (i > 0 && next == run) {
+                continue;
+            }
+            if (i > 0) {
+                sectorRun(track, runStart, i - 1, run);
+            }
+            run = next;
+            runStart = i;
+        }
+        if (track.listed > 0) {
+            sectorRun(track, runStart, track.listed - 1, run);
+        }
+    }
+
+    void sectorRun(const TrackSurvey& track, int first, int last, const Findings& findings)
+    {
+        for (int k = 0; k < findings.count; ++k) {
+            if (first == last) {
+                const SectorRecord& r = track.records[first];
+                std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
+                             first + 1, r.c, r.h, r.r, r.n, findings.items[k].message);
+            } else {
+                std::fprintf(out, "  track %3d sectors %d-%d: %s\n", track.index, first + 1,
+                             last + 1, findings.items[k].message);
+            }
+        }
+    }
+
+    std::FILE* out;
+    int skipThrough = -1;  // the last entry of the run just printed
+};
+
+}  // namespace
+
+void writeEscaped(std::FILE* out, const char* text)
+{
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            std::fputc(c, out);
+        } else {
+            std::fprintf(out, "\\x%02x", c);
+        }
+    }
+}
+
+bool writeTextListing(std::FILE* out, D88Image& image, Survey& survey)
+{
+    TextListing listing(out);
+    surveyImage(image, survey, listing);
+    return !listing.failed();
+}

@@ -1,0 +1,132 @@
+#include "tool/cut.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Every row's run is read from the first byte of this buffer. It holds a
+// whole 2D disk: 80 tracks of 16 sectors of 256 bytes.
+std::uint8_t dataBuffer[0x50000];
+
+// The disk's files, in the order they are cut. A table: one row to a line.
+// clang-format off
+constexpr CutEntry kCutTable[] = {
+    // name       track  sector  length
+    {"PAGE01",    2,     1,      0x7300},
+    {"PAGE02",    10,    1,      0x2600},
+    {"PAGE03",    13,    1,      0x3700},
+    {"PAGE04",    17,    1,      0x5900},  // runs on over all of PAGE05
+    {"PAGE05",    19,    1,      0x3900},
+    {"PAGE06",    23,    1,      0x4700},
+    {"PAGE07",    28,    1,      0x5300},
+    {"PAGE08",    34,    1,      0x4400},
+    {"PAGE09",    39,    1,      0x3800},
+    {"PAGE10",    43,    1,      0x4E00},
+    {"ENDING",    48,    1,      0x4600},
+    {"",          0,     0,      0},
+};
+// clang-format on
+
+// Every row's run fits the data buffer, and its sectors the outcome.
+template <int Rows>
+constexpr bool rowsFit(const CutEntry (&table)[Rows])
+{
+    for (const CutEntry& row : table) {
+        // cppcheck-suppress useStlAlgorithm ; std::any_of is constexpr only from C++20
+        if (row.length < 0 || row.length > static_cast<std::int32_t>(sizeof dataBuffer) ||
+            row.length > kMaxRunSectors * kCutSectorSize) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rowsFit(kCutTable), "a row of the cut table overruns the data buffer");
+
+// Writes the bytes to a file of that name, created or truncated; a full
+// disk often shows up only when the file is closed.
+bool writeFile(const char* name, const std::uint8_t* data, int length)
+{
+    std::FILE* out = std::fopen(name, "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, static_cast<std::size_t>(length), out) ==
+                         static_cast<std::size_t>(length);
+    return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
+const CutEntry* cutTable()
+{
+    return kCutTable;
+}
+
+bool recognise(D88Image& image)
+{
+    // Bytes 1 to 16 of the boot sector; no terminator is compared, and
+    // byte 0 is not looked at.
+    constexpr char kSignature[] = "Wexel X1 diskSys";
+    constexpr std::size_t kSignatureSize = sizeof kSignature - 1;
+    constexpr int kSignatureOffset = 1;
+    constexpr int kBootSectorSize = 256;
+
+    // A sector that cannot be read leaves zeros, which cannot match.
+    std::uint8_t boot[kBootSectorSize] = {};
+    image.readSector(0, 0, 0, 1, 1, boot, kBootSectorSize);
+    return std::memcmp(boot + kSignatureOffset, kSignature, kSignatureSize) == 0;
+}
+
+bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
+{
+    // A file starts at C = track >> 1, H = track & 1, so that its run keeps
+    // track = 2 * C + H.
+    const RunSector start = {entry.track, entry.track >> 1, entry.track & 1, entry.sector,
+                             kCutSizeCode};
+    outcome.wanted = entry.length;
+    outcome.got = image.readSectors(start.track, start.c, start.h, start.r, start.n, dataBuffer,
+                                    entry.length);
+
+    // The sectors the run steps to; a sector counts as read when every
+    // byte the run wanted of it was.
+    outcome.sectorCount = 0;
+    RunSector at = start;
+    for (int from = 0; from < entry.length && outcome.sectorCount < kMaxRunSectors;
+         from += kCutSectorSize) {
+        const int to = from + kCutSectorSize < entry.length ? from + kCutSectorSize : entry.length;
+        outcome.sectors[outcome.sectorCount++] = {at, outcome.got >= to};
+        image.stepRun(at);
+    }
+
+    if (outcome.got == 0) {
+        outcome.state = CutState::kNotRead;
+        return false;
+    }
+    // The file keeps its full length, but what the run did not reach is
+    // zero, never what an earlier file left in the buffer.
+    std::memset(dataBuffer + outcome.got, 0, static_cast<std::size_t>(entry.length - outcome.got));
+    if (!writeFile(entry.name, dataBuffer, entry.length)) {
+        outcome.state = CutState::kNotWritten;
+    } else {
+        outcome.state = outcome.got < entry.length ? CutState::kShort : CutState::kWhole;
+    }
+    return outcome.state == CutState::kWhole;
+}
+
+int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines])
+{
+    if (outcome.state == CutState::kNotRead) {
+        lines[0] = {&kCannotReadText, true};
+        return 1;
+    }
+    int count = 0;
+    lines[count++] = {&kCuttingText, false};
+    if (outcome.got < outcome.wanted) {
+        lines[count++] = {&kReadOnlyText, true};
+    }
+    if (outcome.state == CutState::kNotWritten) {
+        lines[count++] = {&kCannotWriteText, true};
+    }
+    return count;
+}

@@ -1,0 +1,75 @@
+// The cut as data: whether an image is the Wexel disk's X1 edition, and
+// what became of each file the table names. The program prints its lines
+// from these outcomes, and the page shows them; neither works them out
+// again.
+#ifndef WEXELCUT_TOOL_CUT_H
+#define WEXELCUT_TOOL_CUT_H
+
+#include <cstdint>
+
+#include "reader/d88_image.h"
+#include "tool/messages.h"
+
+// Windows' MAX_PATH, the longest name a row could hold.
+constexpr int kCutNameSize = 260;
+
+// Where one file lies on the disk. Every file starts on a sector of its
+// own and is read in 256-byte sectors; a row with sector 0 ends the table.
+struct CutEntry {
+    char name[kCutNameSize];
+    std::int32_t track;
+    std::int32_t sector;
+    std::int32_t length;
+};
+
+// The table the run cuts by, ended by its row with sector 0.
+const CutEntry* cutTable();
+
+// The files' sectors: size code 1, 256 bytes.
+constexpr int kCutSizeCode = 1;
+constexpr int kCutSectorSize = 128 << kCutSizeCode;
+// Room for the sectors of the longest row's run.
+constexpr int kMaxRunSectors = 128;
+
+enum class CutState {
+    kWhole,       // every byte read and written
+    kShort,       // the run broke off; the file keeps its length, the rest zero
+    kNotRead,     // its first sector cannot be read: no file
+    kNotWritten,  // read, whole or short, but the file cannot be written
+};
+
+// One sector the run stepped to, and whether it was read whole.
+struct CutSector {
+    RunSector at;
+    bool read;
+};
+
+struct CutOutcome {
+    CutState state;
+    int wanted;  // the bytes the row asks for
+    int got;     // the bytes read: all of them, or the whole sectors before a missing or short one
+    int sectorCount;
+    CutSector sectors[kMaxRunSectors];
+};
+
+// Whether the selected disk is the Wexel disk's X1 edition: its boot sector
+// (track 0, ID 0 0 1 1) carries the signature at bytes 1 to 16.
+bool recognise(D88Image& image);
+
+// Cuts the row's file into the current directory and says how it went;
+// true when it was cut whole.
+bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome);
+
+// A line the run prints for one file, in order: its text, and whether it
+// goes to standard error. Each text takes the file's name, then the bytes
+// wanted and the bytes read.
+struct CutLine {
+    const Text* text;
+    bool error;
+};
+constexpr int kMaxCutLines = 3;
+
+// The lines for an outcome; returns how many.
+int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines]);
+
+#endif
