@@ -20,9 +20,11 @@ if [ "$#" -gt 0 ]; then suites=("$@"); else suites=("${all_suites[@]}"); fi
 # What each suite needs of Debian's packages.
 packages_of() {
   case $1 in
-    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev ;;
-    clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest ;;
-    windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 ;;
+    # The JSON checks of the end-to-end tests need Debian's Python with
+    # jsonschema.
+    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema ;;
+    clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest python3 python3-jsonschema ;;
+    windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 python3 python3-jsonschema ;;
     analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
     package) echo cmake make g++ git gzip groff-base lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;
     readme) echo cmake make g++ git gzip groff-base g++-mingw-w64-i686 emscripten ;;

@@ -1,8 +1,12 @@
-"""Checks d88info's JSON document against its text listing of the same image.
+"""Checks d88info's JSON document against its schema and against its text
+listing of the same image.
 
-    python3 check_json.py JSON TEXT
+    python3 check_json.py SCHEMA JSON [TEXT]
+    python3 check_json.py SCHEMA JSON --golden GOLDEN
 
-The JSON must parse, and every fact and finding in it must stand in the
+The JSON must parse and be valid under the schema (doc/d88info.schema.json,
+with Debian's python3-jsonschema); with a TEXT, every fact and finding in it
+must stand in the
 text: each disk with its name, each track's line with its count of
 sectors, each finding's message where the text puts it, the count of absent
 tracks. Exits 1 with the first difference.
@@ -10,6 +14,8 @@ tracks. Exits 1 with the first difference.
 import json
 import re
 import sys
+
+import jsonschema
 
 
 def fail(message):
@@ -46,9 +52,29 @@ def names_sector(line, number):
 
 
 def main():
-    with open(sys.argv[1], encoding="ascii") as f:
-        document = json.load(f)
+    with open(sys.argv[1], encoding="utf-8") as f:
+        schema = json.load(f)
     with open(sys.argv[2], encoding="ascii") as f:
+        document = json.load(f)
+    try:
+        jsonschema.Draft202012Validator(schema).validate(document)
+    except jsonschema.ValidationError as error:
+        fail("not valid under the schema: %s at %s" % (error.message, list(error.absolute_path)))
+    if len(sys.argv) < 4:
+        return
+    if sys.argv[3] == "--golden":
+        # Every key, in its order, and every value; the file is the path's
+        # placeholder there.
+        with open(sys.argv[4], encoding="utf-8") as f:
+            golden = json.load(f, object_pairs_hook=list)
+        with open(sys.argv[2], encoding="ascii") as f:
+            got = json.load(f, object_pairs_hook=list)
+        got = [("file", "IMAGE") if key == "file" else (key, value) for key, value in got]
+        if got != golden:
+            fail("the document differs from %s:\n%s" % (sys.argv[4], json.dumps(
+                json.loads(json.dumps(dict(got))), indent=1)[:4000]))
+        return
+    with open(sys.argv[3], encoding="ascii") as f:
         text = f.read().replace("\r\n", "\n")
     blocks = text.split("\n\n")
     disks = document["disks"]

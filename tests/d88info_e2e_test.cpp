@@ -430,6 +430,16 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Info, testing::ValuesIn(kLayoutCases),
 
 class Json : public testing::TestWithParam<InfoCase> {};
 
+// tests/check_json.py, which validates a document against
+// doc/d88info.schema.json, with the arguments given after the schema.
+ToolRun checkJson(std::vector<std::string> args, const TempDir& dir)
+{
+    ToolCommand python;
+    python.tool = CHECK_JSON_PYTHON;
+    args.insert(args.begin(), {CHECK_JSON_SCRIPT, JSON_SCHEMA});
+    return runTool(python, args, dir.path());
+}
+
 // The JSON document of each image parses (with Python's json module) and
 // holds the same facts as the text listing, which it is checked against.
 TEST_P(Json, ParsesAndMatchesTheText)
@@ -448,11 +458,7 @@ TEST_P(Json, ParsesAndMatchesTheText)
     writeFile(dir.file("listing.txt"), Bytes(listing.out.begin(), listing.out.end()));
     writeFile(dir.file("document.json"), Bytes(document.out.begin(), document.out.end()));
 
-    ToolCommand python;
-    python.tool = "python3";
-    const ToolRun check =
-        runTool(python, {CHECK_JSON_SCRIPT, dir.file("document.json"), dir.file("listing.txt")},
-                dir.path());
+    const ToolRun check = checkJson({dir.file("document.json"), dir.file("listing.txt")}, dir);
     EXPECT_EQ(check.status, 0) << check.err;
 }
 
@@ -460,6 +466,49 @@ INSTANTIATE_TEST_SUITE_P(D88info, Json, testing::ValuesIn(kInfoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Layouts, Json, testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Golden documents of a few small images, every key and value pinned: what
+// users' scripts read.
+struct GoldenCase {
+    const char* name;
+    std::function<Bytes()> image;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Golden : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, DocumentIsAsPinned)
+{
+    TempDir dir;
+    const std::string image = dir.file("image.d88");
+    writeFile(image, GetParam().image());
+    const ToolRun document = runTool(command, {"--json", image}, dir.path());
+    ASSERT_EQ(document.status, 0);
+    writeFile(dir.file("document.json"), Bytes(document.out.begin(), document.out.end()));
+    const std::string golden = std::string(GOLDEN_DIR) + "/" + GetParam().name + ".json";
+    const ToolRun check = checkJson({dir.file("document.json"), "--golden", golden}, dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+}
+
+// A table: one row to a line.
+// clang-format off
+const GoldenCase kGoldenCases[] = {
+    {"empty-boot", emptyBootImage},
+    {"older-header", olderHeaderImage},
+    {"layouts", layoutsImage},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(D88info, Golden, testing::ValuesIn(kGoldenCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 // The media byte's names, and the write-protect byte as it is when it is
 // neither of the two values the format gives it.
@@ -495,6 +544,48 @@ const MediaCase kMediaCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(D88info, Media, testing::ValuesIn(kMediaCases));
+
+// A crafted image of 1 MiB: its 164 table entries lead to successive
+// records of one chain of 65,535 records with no data, whose R and status
+// alternate, so that no two neighbours are alike. Each record is listed
+// once, under track 0; the other tracks name it.
+Bytes chainOfAlternatingRecords()
+{
+    Disk disk;
+    Track chain(65535);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        chain[i].r = static_cast<std::uint8_t>(1 + i % 2);
+        chain[i].n = 0;
+        chain[i].status = static_cast<std::uint8_t>(i % 2 == 0 ? 0 : 0xB0);
+    }
+    disk.tracks[0] = chain;
+    for (int track = 1; track < 164; ++track) {
+        disk.trackOffsets[track] = 0x2B0 + 16 * static_cast<std::uint32_t>(track);
+    }
+    return disk.bytes();
+}
+
+TEST(Output, InProportionToTheImage)
+{
+    TempDir dir;
+    const Bytes bytes = chainOfAlternatingRecords();
+    writeFile(dir.file("image.d88"), bytes);
+    const ToolRun text = runTool(command, {dir.file("image.d88")}, dir.path());
+    ASSERT_EQ(text.status, 0);
+    // Two or three lines of some 60 bytes for each 16-byte record, and one
+    // line for each other track: 13 bytes of text for a byte of the image.
+    EXPECT_LT(text.out.size(), 16 * bytes.size());
+    EXPECT_NE(text.out.find(command.text(
+                  "  track   1: its records are those of track 0, listed there\n")),
+              std::string::npos);
+    EXPECT_NE(text.out.find(command.text(
+                  "  track 163: its records are those of track 0, listed there\n")),
+              std::string::npos);
+    const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
+    ASSERT_EQ(json.status, 0);
+    // Some 310 bytes of JSON for each record: 20 for a byte of the image.
+    EXPECT_LT(json.out.size(), 24 * bytes.size());
+}
 
 // The listing is d88info's product: one that cannot be written fails.
 TEST(Output, FullDeviceFails)

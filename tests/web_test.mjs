@@ -66,7 +66,21 @@ function cutNatively(image) {
     stderr = e.stderr.toString();
   }
   const files = new Map(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
-  return { status, stdout, stderr, files };
+  // Both streams into one file, in the order the program writes them.
+  const both = path.join(work, `merged-${path.basename(dir)}`);
+  const fd = fs.openSync(both, 'w');
+  try {
+    execFileSync(path.join(native, 'wexelcut'), [image], {
+      cwd: fs.mkdtempSync(path.join(work, 'merged-')), env: { ...process.env, LC_ALL: 'C.UTF-8' },
+      stdio: ['ignore', fd, fd],
+    });
+  } catch (e) {
+    // its status is the one above
+  } finally {
+    fs.closeSync(fd);
+  }
+  const merged = fs.readFileSync(both, 'utf8');
+  return { status, stdout, stderr, merged, files };
 }
 
 let browser;
@@ -190,7 +204,7 @@ test('a damaged image: short and missing as the native program says, marked on t
     const said = short.get(row.name);
     assert.equal(row.cut, said ? `short: ${said[3]} of ${said[2]} bytes read, the rest zero` : 'whole', row.name);
   }
-  assert.equal(await page.textContent('#messages'), `${expected.stdout}${expected.stderr}`.trimEnd());
+  assert.equal(await page.textContent('#messages'), expected.merged.trimEnd());
 
   // PAGE07's missing sector 5 of track 30, and PAGE03's short sector 3 of track 14.
   assert.equal(await page.locator('#map .cell.missing').count(), 1);

@@ -72,7 +72,10 @@ bool recognise(D88Image& image)
     constexpr int kSignatureOffset = 1;
     constexpr int kBootSectorSize = 256;
 
-    // A sector that cannot be read leaves zeros, which cannot match.
+    // Only the first disk is examined. When it cannot be selected or its
+    // boot sector read, the zeros left cannot match.
+    image.selectDisk(0);
+    image.setSectorRange(1, 16);
     std::uint8_t boot[kBootSectorSize] = {};
     image.readSector(0, 0, 0, 1, 1, boot, kBootSectorSize);
     return std::memcmp(boot + kSignatureOffset, kSignature, kSignatureSize) == 0;

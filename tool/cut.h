@@ -52,8 +52,9 @@ struct CutOutcome {
     CutSector sectors[kMaxRunSectors];
 };
 
-// Whether the selected disk is the Wexel disk's X1 edition: its boot sector
-// (track 0, ID 0 0 1 1) carries the signature at bytes 1 to 16.
+// Whether the image is the Wexel disk's X1 edition: the boot sector of its
+// first disk (track 0, ID 0 0 1 1) carries the signature at bytes 1 to 16.
+// Selects that disk, with tracks of sectors 1 to 16, for cutFile.
 bool recognise(D88Image& image);
 
 // Cuts the row's file into the current directory and says how it went;

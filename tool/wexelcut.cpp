@@ -59,10 +59,6 @@ int wexelcutMain(int argc, char* argv[])
         return 1;
     }
 
-    // Only the first disk is examined. When it cannot be selected or its
-    // boot sector read, the signature cannot match.
-    diskImage.selectDisk(0);
-    diskImage.setSectorRange(1, 16);
     const bool recognised = recognise(diskImage);
     // A read that failed is not a disk of another kind: say so, with the
     // system's reason.

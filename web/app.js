@@ -5,22 +5,9 @@
 
 const $ = (id) => document.getElementById(id);
 
-let lines = { out: [], err: [] };
-const program = await createWexelcut({
-  print: (line) => lines.out.push(line),
-  printErr: (line) => lines.err.push(line),
-});
+const program = await createWexelcut();
 const { FS } = program;
-const table = JSON.parse(program.UTF8ToString(program._cutTableJson()));
 $('version').textContent = program.UTF8ToString(program._wexelcutVersion());
-
-// One entry point of the programs on a path of the file system: its
-// status and the lines it wrote.
-function run(entry, path) {
-  lines = { out: [], err: [] };
-  const status = program.ccall(entry, 'number', ['string'], [path]);
-  return { status, out: lines.out, err: lines.err };
-}
 
 let serial = 0;
 
@@ -40,8 +27,8 @@ function withImage(bytes, work) {
   }
 }
 
-// wexelcut on the image, in a fresh directory: its status, lines and the
-// files it left, by name.
+// The cut of the image, in a fresh directory: the outcome the C++ code
+// gives ({opened, recognised, files, lines}) and the files it left, by name.
 function cutImage(bytes) {
   return withImage(bytes, (dir, image) => {
     const out = `${dir}/files`;
@@ -49,14 +36,14 @@ function cutImage(bytes) {
     FS.chdir(out);
     let result;
     try {
-      result = run('wexelcutCut', image);
+      result = JSON.parse(program.ccall('cutJson', 'string', ['string'], [image]));
     } finally {
       FS.chdir('/');
     }
-    result.files = new Map();
+    result.data = new Map();
     for (const name of FS.readdir(out)) {
       if (name === '.' || name === '..') continue;
-      result.files.set(name, FS.readFile(`${out}/${name}`));
+      result.data.set(name, FS.readFile(`${out}/${name}`));
       FS.unlink(`${out}/${name}`);
     }
     FS.rmdir(out);
@@ -64,31 +51,25 @@ function cutImage(bytes) {
   });
 }
 
-// d88info --json on the image: its disks, or null.
+// The survey of the image, as d88info --json gives it: its disks, or null.
 function describeImage(bytes) {
   return withImage(bytes, (dir, image) => {
-    const result = run('d88infoJson', image);
-    return result.status === 0 ? JSON.parse(result.out.join('\n')).disks : null;
+    const json = `${dir}/survey.json`;
+    const ok = program.ccall('surveyJson', 'number', ['string', 'string'], [image, json]);
+    return ok ? JSON.parse(FS.readFile(json, { encoding: 'utf8' })).disks : null;
   });
 }
 
 // For the tests and the benchmark: the same calls the page makes.
-window.wexelcutPage = { cutImage, describeImage, table };
+window.wexelcutPage = { cutImage, describeImage };
 
 // ---- The outcome ------------------------------------------------------------
 
-// What became of each file of the table, as the program said it: a file
-// left whole, one whose run broke off ("NAME: TOTAL ... READ ..."), or none.
+// What became of each file of the table, as the outcome says.
+const kinds = { whole: 'whole', short: 'short', notRead: 'none', notWritten: 'unwritten' };
+
 function outcomes(result) {
-  return table.map((row) => {
-    const said = result.err.filter((line) => line.startsWith(`${row.name}: `));
-    const data = result.files.get(row.name);
-    const brokeOff = said.map((line) => line.match(/^\S+: (\d+) \S+ (\d+) /)).find(Boolean);
-    let kind = 'whole';
-    if (!data) kind = 'none';
-    else if (brokeOff || said.length > 0) kind = 'short';
-    return { row, data, said, kind, read: brokeOff ? Number(brokeOff[2]) : null };
-  });
+  return result.files.map((file) => ({ file, data: result.data.get(file.name), kind: kinds[file.state] }));
 }
 
 // Why the bytes are not a D88 image, or null. Any 688 bytes read as a disk
@@ -124,8 +105,8 @@ function showOutcome(name, bytes, result, disks) {
   body.replaceChildren();
   $('files').hidden = true;
   $('all-files').hidden = true;
-  const recognised = result.out.length > 0;
-  const messages = [...result.out, ...result.err];
+  const { recognised } = result;
+  const messages = result.lines.map((l) => l.text.replace(/\n$/, ''));
   $('messages').textContent = messages.join('\n');
   $('messages').hidden = $('messages-title').hidden = messages.length === 0;
 
@@ -141,34 +122,35 @@ function showOutcome(name, bytes, result, disks) {
   if (!recognised) {
     $('verdict').textContent =
       'This image is not the Wexel disk, X1 edition: the boot sector of its first disk does not ' +
-      'carry the signature "Wexel X1 diskSys". wexelcut ends quietly on such an image ' +
-      `(status ${result.status}), and nothing was cut. The map shows what the image holds.`;
+      'carry the signature "Wexel X1 diskSys". wexelcut ends quietly on such an image, ' +
+      'and nothing was cut. The map shows what the image holds.';
     return null;
   }
 
   const files = outcomes(result);
   const whole = files.filter((f) => f.kind === 'whole').length;
-  $('verdict').textContent = `${result.out[0]} ${
+  $('verdict').textContent = `${messages[0]} ${
     whole === files.length
       ? 'All eleven files were cut whole.'
-      : `${files.length - whole} of the eleven files could not be cut whole (status ${result.status}).`
+      : `${files.length - whole} of the eleven files could not be cut whole.`
   }`;
   for (const f of files) {
     const tr = body.insertRow();
-    tr.dataset.file = f.row.name;
-    tr.insertCell().textContent = f.row.name;
-    tr.insertCell().textContent = `${f.row.length} bytes`;
+    tr.dataset.file = f.file.name;
+    tr.insertCell().textContent = f.file.name;
+    tr.insertCell().textContent = `${f.file.length} bytes`;
     const cut = tr.insertCell();
     cut.className = f.kind;
     cut.textContent =
       f.kind === 'whole' ? 'whole'
-      : f.kind === 'short' ? `short: ${f.read ?? 0} of ${f.row.length} bytes read, the rest zero`
+      : f.kind === 'short' ? `short: ${f.file.got} of ${f.file.length} bytes read, the rest zero`
+      : f.kind === 'unwritten' ? 'read, but it could not be written'
       : 'not at all: its first sector cannot be read';
     const download = tr.insertCell();
-    if (f.data) download.append(link(f.data, f.row.name, `download ${f.row.name}`));
+    if (f.data) download.append(link(f.data, f.file.name, `download ${f.file.name}`));
   }
   $('files').hidden = false;
-  const present = Object.fromEntries(files.filter((f) => f.data).map((f) => [f.row.name, f.data]));
+  const present = Object.fromEntries(files.filter((f) => f.data).map((f) => [f.file.name, f.data]));
   if (Object.keys(present).length > 0) {
     const zip = fflate.zipSync(present, { level: 6 });
     $('all').replaceWith(link(zip, 'wexel-x1-files.zip', 'Download all as a ZIP'));
@@ -179,29 +161,6 @@ function showOutcome(name, bytes, result, disks) {
 }
 
 // ---- The disk map -----------------------------------------------------------
-
-// The sectors of a file's run: R from the start on to 16, then sector 1 of
-// the next track (side 0 to side 1, side 1 to the next cylinder), as the
-// tool reads it.
-function sectorsOf(row) {
-  const list = [];
-  let track = row.track;
-  let c = track >> 1;
-  let h = track & 1;
-  let r = row.sector;
-  for (let k = 0; k < Math.ceil(row.length / 256); ++k) {
-    list.push({ track, c, h, r });
-    if (r === 16) {
-      track += 1;
-      if (h === 0) h = 1;
-      else { h = 0; c += 1; }
-      r = 1;
-    } else {
-      r += 1;
-    }
-  }
-  return list;
-}
 
 const worst = [
   ['crc', (codes) => codes.includes('status')],
@@ -249,11 +208,12 @@ function drawMap(disk, files) {
     return;
   }
   const needed = new Map();
+  // The sectors each file's run stepped to, as the outcome lists them.
   for (const f of files ?? []) {
-    for (const s of sectorsOf(f.row)) {
+    for (const s of f.file.sectors) {
       const key = `${s.track}`;
       if (!needed.has(key)) needed.set(key, []);
-      needed.get(key).push({ ...s, file: f.row.name });
+      needed.get(key).push({ ...s, file: f.file.name });
     }
   }
   const lastTrack = disk.tracks.reduce(
@@ -266,7 +226,7 @@ function drawMap(disk, files) {
     }
     if (t.state !== 'present' && t.state !== 'unformatted') {
       const notes = { absent: 'absent', insideHeader: 'table entry inside the disk header',
-        pastDiskSize: "table entry past the disk's size", notATrack: 'not a track (older header)' };
+        pastDiskSize: "table entry past the disk's size", notATrack: "past the header's table: the first track's bytes" };
       const row = trackRow(t.index, label, t.state === 'absent' ? 'absent' : 'not-a-track', notes[t.state]);
       addMissing(row, t.index, needed.get(`${t.index}`) ?? []);
       map.append(row);
@@ -279,7 +239,7 @@ function drawMap(disk, files) {
     const filesAt = new Map();
     const missing = [];
     for (const s of needed.get(`${t.index}`) ?? []) {
-      const i = t.records.findIndex((o) => o.c === s.c && o.h === s.h && o.r === s.r && o.n === 1);
+      const i = t.records.findIndex((o) => o.c === s.c && o.h === s.h && o.r === s.r && o.n === s.n);
       if (i < 0) missing.push(s);
       else filesAt.set(i, [...(filesAt.get(i) ?? []), s.file]);
     }
@@ -309,7 +269,7 @@ function drawMap(disk, files) {
 function addMissing(row, track, missing) {
   for (const s of missing) {
     row.append(cell('missing in-file',
-      `track ${track}: C ${s.c} H ${s.h} R ${s.r} N 1, which ${s.file} needs, is not on the disk`,
+      `track ${track}: C ${s.c} H ${s.h} R ${s.r} N ${s.n}, which ${s.file} needs, is not on the disk`,
       { track, r: s.r, kind: 'missing', file: s.file }));
   }
 }

@@ -1,60 +1,174 @@
-// The page's way into the programs: their own entry points, run over the
-// in-memory file system that the page fills, and the cut table, so that the
-// page can show where the files lie. No logic of the programs is copied.
+// The page's way into the programs: the cut's outcomes, the survey of an
+// image and a sector's bytes, each as the C++ code computes them, handed to
+// the page as data. The page parses no message and knows nothing of the
+// format.
 #include <emscripten/emscripten.h>
 
+#include <cstdarg>
 #include <cstdio>
 
-#include "inspect/d88info.h"
-#include "tool/wexelcut.h"
+#include "inspect/listing.h"
+#include "reader/d88_image.h"
+#include "tool/cut.h"
+#include "tool/messages.h"
+#include "wexelcut_version.h"
 
 namespace {
 
-// Room for the table as JSON: eleven rows of a short name and three numbers.
-char tableJson[2048];
+// What the functions below hand back, valid until the next call.
+char result[1 << 18];
+std::uint8_t sectorBytes[1 << 16];
+Survey survey;
+
+// Appends to `result` as snprintf would; the result is cut short, never
+// overrun, should it not fit.
+class Out {
+public:
+    Out() { result[0] = '\0'; }
+    __attribute__((format(printf, 2, 3))) void put(const char* format, ...)
+    {
+        if (used < sizeof result) {
+            va_list args;
+            va_start(args, format);
+            const int n = std::vsnprintf(result + used, sizeof result - used, format, args);
+            va_end(args);
+            used += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    }
+    // A JSON string of ASCII and UTF-8 text as it is, the quote, the
+    // backslash and control characters escaped.
+    void string(const char* text)
+    {
+        put("\"");
+        for (const char* p = text; *p != '\0'; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\') {
+                put("\\%c", c);
+            } else if (c < 0x20) {
+                put("\\u%04x", c);
+            } else {
+                put("%c", c);
+            }
+        }
+        put("\"");
+    }
+
+private:
+    std::size_t used = 0;
+};
+
+const char* stateName(CutState state)
+{
+    switch (state) {
+    case CutState::kWhole: return "whole";
+    case CutState::kShort: return "short";
+    case CutState::kNotRead: return "notRead";
+    case CutState::kNotWritten: break;
+    }
+    return "notWritten";
+}
+
+void line(Out& out, bool& first, bool error, const Text* text, const char* name = "",
+          int wanted = 0, int got = 0)
+{
+    char words[512];
+    formatText(words, sizeof words, text, name, wanted, got);
+    out.put("%s{\"stream\":\"%s\",\"text\":", first ? "" : ",", error ? "stderr" : "stdout");
+    out.string(words);
+    out.put("}");
+    first = false;
+}
 
 }  // namespace
 
 extern "C" {
 
-// wexelcut IMAGE in the current directory; its status. Both streams are
-// flushed, so that every line reaches the page before it returns.
-EMSCRIPTEN_KEEPALIVE int wexelcutCut(char* path)
+// Cuts the image into the current directory, as wexelcut does, and gives
+// the outcome as JSON: {"opened", "recognised", "files": [{"name",
+// "track", "sector", "length", "state", "got", "sectors": [{"track", "c",
+// "h", "r", "n", "read"}]}], "lines": [{"stream", "text"}]}, the lines as
+// the program prints them, in UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
 {
-    char program[] = "wexelcut";
-    char* argv[] = {program, path, nullptr};
-    const int status = wexelcutMain(2, argv);
-    std::fflush(nullptr);
-    return status;
+    D88Image image;
+    Out out;
+    const bool opened = image.open(path);
+    const bool recognised = opened && recognise(image) && !image.failed();
+    out.put("{\"opened\":%s,\"recognised\":%s,\"files\":[", opened ? "true" : "false",
+            recognised ? "true" : "false");
+    static CutOutcome outcomes[16];
+    int files = 0;
+    for (const CutEntry* row = cutTable(); recognised && row->sector != 0; ++row, ++files) {
+        CutOutcome& outcome = outcomes[files];
+        cutFile(image, *row, outcome);
+        out.put("%s{\"name\":\"%s\",\"track\":%d,\"sector\":%d,\"length\":%d,\"state\":\"%s\","
+                "\"got\":%d,\"sectors\":[",
+                files == 0 ? "" : ",", row->name, row->track, row->sector, row->length,
+                stateName(outcome.state), outcome.got);
+        for (int i = 0; i < outcome.sectorCount; ++i) {
+            const CutSector& s = outcome.sectors[i];
+            out.put("%s{\"track\":%d,\"c\":%d,\"h\":%d,\"r\":%d,\"n\":%d,\"read\":%s}",
+                    i == 0 ? "" : ",", s.at.track, s.at.c, s.at.h, s.at.r, s.at.n,
+                    s.read ? "true" : "false");
+        }
+        out.put("]}");
+    }
+    out.put("],\"lines\":[");
+    bool first = true;
+    if (!opened) {
+        line(out, first, true, &kCannotOpenText);
+    } else if (recognised) {
+        line(out, first, false, &kRecognisedText);
+        for (int i = 0; i < files; ++i) {
+            CutLine lines[kMaxCutLines];
+            const int count = cutLines(outcomes[i], lines);
+            for (int k = 0; k < count; ++k) {
+                line(out, first, lines[k].error, lines[k].text, cutTable()[i].name,
+                     outcomes[i].wanted, outcomes[i].got);
+            }
+        }
+    }
+    out.put("]}");
+    image.open(nullptr);
+    return result;
 }
 
-// d88info --json IMAGE; its status.
-EMSCRIPTEN_KEEPALIVE int d88infoJson(char* path)
+// The survey of the image, as d88info --json writes it, into the file
+// `json`; false when the image cannot be opened or read.
+EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json)
 {
-    char program[] = "d88info";
-    char json[] = "--json";
-    char* argv[] = {program, json, path, nullptr};
-    const int status = d88infoMain(3, argv);
-    std::fflush(nullptr);
-    return status;
+    D88Image image;
+    std::FILE* out = std::fopen(json, "w");
+    if (out == nullptr) {
+        return 0;
+    }
+    const bool opened = image.open(path);
+    if (opened) {
+        writeJsonListing(out, image, "image.d88", survey);
+    }
+    const bool written = std::fclose(out) == 0;
+    return opened && written && !image.failed() ? 1 : 0;
+}
+
+// Reads the sector (c, h, r, n) of track `track` of disk `disk`, at most
+// 64 KiB of it; returns the bytes read, which sectorData() then holds.
+EMSCRIPTEN_KEEPALIVE int readSectorData(const char* path, int disk, int track, int c, int h, int r,
+                                        int n)
+{
+    D88Image image;
+    if (!image.open(path) || !image.selectDisk(disk)) {
+        return 0;
+    }
+    return image.readSector(track, c, h, r, n, sectorBytes, static_cast<int>(sizeof sectorBytes));
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* sectorData()
+{
+    return sectorBytes;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* wexelcutVersion()
 {
-    return WEXELCUT_VERSION;
-}
-
-// The cut table as a JSON array of {name, track, sector, length}.
-EMSCRIPTEN_KEEPALIVE const char* cutTableJson()
-{
-    int used = std::snprintf(tableJson, sizeof tableJson, "[");
-    for (const CutEntry* row = cutTable(); row->sector != 0; ++row) {
-        used += std::snprintf(tableJson + used, sizeof tableJson - static_cast<std::size_t>(used),
-                              "%s{\"name\":\"%s\",\"track\":%d,\"sector\":%d,\"length\":%d}",
-                              row == cutTable() ? "" : ",", row->name, row->track, row->sector,
-                              row->length);
-    }
-    std::snprintf(tableJson + used, sizeof tableJson - static_cast<std::size_t>(used), "]");
-    return tableJson;
+    return kVersion;
 }
 }

@@ -1,0 +1,215 @@
+// The cut as data: recognition, and each file's outcome (its state, the
+// bytes read, the sectors its run stepped to), on images built for each
+// case, cut in a directory of the test's own.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "d88_builder.h"
+#include "tool/cut.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::Disk;
+
+// PAGE02's row: track 10 (C 5 H 0), 38 sectors, over tracks 10, 11, 12.
+const CutEntry& page02()
+{
+    return cutTable()[1];
+}
+
+struct CutRun {
+    CutOutcome outcome;
+    bool whole;
+    Bytes file;  // empty when no file was written
+};
+
+CutRun cut(const Disk& disk, const std::function<void(const std::string& dir)>& prepare = {})
+{
+    d88test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    d88test::writeFile(dir.file("image.d88"), disk.bytes());
+    if (prepare) {
+        prepare(dir.path());
+    }
+    std::filesystem::current_path(dir.path());
+    D88Image image;
+    CutRun run{};
+    EXPECT_TRUE(image.open("image.d88"));
+    EXPECT_TRUE(recognise(image));
+    run.whole = cutFile(image, page02(), run.outcome);
+    struct stat info {};
+    if (stat("PAGE02", &info) == 0 && S_ISREG(info.st_mode)) {
+        run.file = d88test::readFile("PAGE02");
+    }
+    std::filesystem::current_path(before);
+    return run;
+}
+
+void expectSector(const CutSector& s, int track, int c, int h, int r, bool read)
+{
+    EXPECT_EQ(s.at.track, track);
+    EXPECT_EQ(s.at.c, c);
+    EXPECT_EQ(s.at.h, h);
+    EXPECT_EQ(s.at.r, r);
+    EXPECT_EQ(s.at.n, 1);
+    EXPECT_EQ(s.read, read) << "track " << track << " R " << r;
+}
+
+TEST(Cut, WholeFile)
+{
+    const Disk disk = d88test::wexelDisk();
+    const CutRun run = cut(disk);
+    EXPECT_TRUE(run.whole);
+    EXPECT_EQ(run.outcome.state, CutState::kWhole);
+    EXPECT_EQ(run.outcome.wanted, 0x2600);
+    EXPECT_EQ(run.outcome.got, 0x2600);
+    ASSERT_EQ(run.outcome.sectorCount, 38);
+    expectSector(run.outcome.sectors[0], 10, 5, 0, 1, true);
+    expectSector(run.outcome.sectors[15], 10, 5, 0, 16, true);
+    expectSector(run.outcome.sectors[16], 11, 5, 1, 1, true);
+    expectSector(run.outcome.sectors[32], 12, 6, 0, 1, true);
+    expectSector(run.outcome.sectors[37], 12, 6, 0, 6, true);
+    EXPECT_EQ(run.file, d88test::plainRun(disk, 10, 0x2600));
+}
+
+// The run breaks off at its 11th sector, which is missing: ten sectors read,
+// the file of full length with a zero tail, and the sectors from the 11th
+// on not read.
+TEST(Cut, ShortFile)
+{
+    Disk disk = d88test::wexelDisk();
+    const Bytes expected = d88test::plainRun(disk, 10, 10 * 256);
+    disk.tracks[10].erase(disk.tracks[10].begin() + 10);
+    const CutRun run = cut(disk);
+    EXPECT_FALSE(run.whole);
+    EXPECT_EQ(run.outcome.state, CutState::kShort);
+    EXPECT_EQ(run.outcome.got, 10 * 256);
+    ASSERT_EQ(run.outcome.sectorCount, 38);
+    expectSector(run.outcome.sectors[9], 10, 5, 0, 10, true);
+    expectSector(run.outcome.sectors[10], 10, 5, 0, 11, false);
+    expectSector(run.outcome.sectors[37], 12, 6, 0, 6, false);
+    Bytes file = expected;
+    file.resize(0x2600, 0);
+    EXPECT_EQ(run.file, file);
+}
+
+// A sector shorter than 256 bytes ends the run there too.
+TEST(Cut, ShortSectorEndsTheRun)
+{
+    Disk disk = d88test::wexelDisk();
+    disk.tracks[11][2].data.resize(128);
+    const CutRun run = cut(disk);
+    EXPECT_EQ(run.outcome.state, CutState::kShort);
+    EXPECT_EQ(run.outcome.got, 18 * 256);
+    expectSector(run.outcome.sectors[17], 11, 5, 1, 2, true);
+    expectSector(run.outcome.sectors[18], 11, 5, 1, 3, false);
+}
+
+TEST(Cut, FirstSectorMissingReadsNothing)
+{
+    Disk disk = d88test::wexelDisk();
+    disk.tracks.erase(10);
+    const CutRun run = cut(disk);
+    EXPECT_FALSE(run.whole);
+    EXPECT_EQ(run.outcome.state, CutState::kNotRead);
+    EXPECT_EQ(run.outcome.got, 0);
+    EXPECT_FALSE(run.outcome.sectors[0].read);
+    EXPECT_TRUE(run.file.empty());
+}
+
+// A directory standing under the name: read whole, not written.
+TEST(Cut, UnwritableFile)
+{
+    const CutRun run = cut(d88test::wexelDisk(), [](const std::string& dir) {
+        std::filesystem::create_directory(dir + "/PAGE02");
+    });
+    EXPECT_FALSE(run.whole);
+    EXPECT_EQ(run.outcome.state, CutState::kNotWritten);
+    EXPECT_EQ(run.outcome.got, 0x2600);
+    EXPECT_TRUE(run.outcome.sectors[37].read);
+}
+
+TEST(Cut, LinesOfEachOutcome)
+{
+    CutOutcome outcome{};
+    CutLine lines[kMaxCutLines];
+    outcome.state = CutState::kNotRead;
+    ASSERT_EQ(cutLines(outcome, lines), 1);
+    EXPECT_EQ(lines[0].text, &kCannotReadText);
+    EXPECT_TRUE(lines[0].error);
+
+    outcome = {CutState::kShort, 512, 256, 0, {}};
+    ASSERT_EQ(cutLines(outcome, lines), 2);
+    EXPECT_EQ(lines[0].text, &kCuttingText);
+    EXPECT_FALSE(lines[0].error);
+    EXPECT_EQ(lines[1].text, &kReadOnlyText);
+    EXPECT_TRUE(lines[1].error);
+
+    outcome = {CutState::kNotWritten, 512, 256, 0, {}};
+    ASSERT_EQ(cutLines(outcome, lines), 3);
+    EXPECT_EQ(lines[1].text, &kReadOnlyText);
+    EXPECT_EQ(lines[2].text, &kCannotWriteText);
+
+    outcome = {CutState::kNotWritten, 512, 512, 0, {}};
+    ASSERT_EQ(cutLines(outcome, lines), 2);
+    EXPECT_EQ(lines[1].text, &kCannotWriteText);
+
+    outcome = {CutState::kWhole, 512, 512, 0, {}};
+    ASSERT_EQ(cutLines(outcome, lines), 1);
+    EXPECT_EQ(lines[0].text, &kCuttingText);
+}
+
+// The signature is bytes 1 to 16 of the first disk's boot sector.
+struct RecogniseCase {
+    const char* name;
+    std::function<Bytes()> image;
+    bool recognised;
+};
+
+void PrintTo(const RecogniseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Recognise : public testing::TestWithParam<RecogniseCase> {};
+
+TEST_P(Recognise, ReadsTheFirstDisksBootSector)
+{
+    d88test::TempDir dir;
+    d88test::writeFile(dir.file("image.d88"), GetParam().image());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    EXPECT_EQ(recognise(image), GetParam().recognised);
+}
+
+Disk signatureAt(int offset)
+{
+    Disk disk = d88test::wexelDisk();
+    Bytes& boot = disk.tracks[0][0].data;
+    std::fill(boot.begin(), boot.begin() + 17, 0);
+    std::copy(d88test::kWexelSignature, d88test::kWexelSignature + 16, boot.begin() + offset);
+    return disk;
+}
+
+// A table: one row to a line.
+// clang-format off
+const RecogniseCase kRecogniseCases[] = {
+    {"Wexel", [] { return d88test::wexelDisk().bytes(); }, true},
+    {"SignatureAtByte0", [] { return signatureAt(0).bytes(); }, false},
+    {"SignatureAtByte1", [] { return signatureAt(1).bytes(); }, true},
+    {"NoBootSector", [] { Disk d = d88test::wexelDisk(); d.tracks.erase(0); return d.bytes(); }, false},
+    {"RightDiskSecond", [] { Disk other; other.tracks[0] = d88test::plainTrack(0); return d88test::concat({other.bytes(), d88test::wexelDisk().bytes()}); }, false},
+    {"Empty", [] { return Bytes(); }, false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cut, Recognise, testing::ValuesIn(kRecogniseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The survey of an image, as data: the states of table entries, each
+// track's walk and the findings, on small images written out byte by byte
+// with the format's offsets as numbers, not through the builder or the
+// reader's constants.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d88_builder.h"
+#include "inspect/survey.h"
+
+namespace d88test {
+namespace {
+
+void put32(Bytes& image, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        image.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// A sector record at `at`: C H R N, the sector count, the data length, and
+// that many bytes of 0xE5.
+std::size_t record(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
+{
+    const std::uint8_t header[16] = {0, 0, r, 1, static_cast<std::uint8_t>(count), 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(length),
+                                     static_cast<std::uint8_t>(length >> 8)};
+    std::memcpy(image.data() + at, header, sizeof header);
+    std::memset(image.data() + at + 16, 0xE5, static_cast<std::size_t>(length));
+    return at + 16 + static_cast<std::size_t>(length);
+}
+
+// One disk whose header is `header` bytes (0x288, 0x2A0 or 0x2B0) and
+// whose track 0 follows it at once: three records of 32 bytes (R 1 to 3).
+// The size field is set to the bytes written.
+Bytes shortHeaderDisk(std::size_t header)
+{
+    Bytes image(header + 3 * 48, 0);
+    std::size_t at = header;
+    for (std::uint8_t r = 1; r <= 3; ++r) {
+        at = record(image, at, r, 3, 32);
+    }
+    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    put32(image, 0x20, static_cast<std::uint32_t>(header));
+    return image;
+}
+
+Survey survey;
+
+// The survey of the file's disk `index`, and of every track of it that is a
+// track, in table order, as a listing makes it; each track's walk count,
+// end and finding codes go into `tracks`, one string per track.
+struct Surveyed {
+    FileSurvey file;
+    DiskSurvey disk;
+    std::vector<std::string> tracks;
+};
+
+std::string codes(const Findings& findings)
+{
+    std::string out;
+    for (int i = 0; i < findings.count; ++i) {
+        out += std::string(i == 0 ? "" : ",") + findings.items[i].code;
+    }
+    return out;
+}
+
+Surveyed surveyOf(const Bytes& bytes, int index)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), bytes);
+    D88Image image;
+    EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
+    Surveyed out;
+    survey.walks.walkCount = 0;
+    surveyFile(image, out.file);
+    for (int d = 0; d <= index && d < out.file.disks; ++d) {
+        surveyDisk(image, out.file, d, out.disk);
+        for (int t = 0; t < kTrackCount; ++t) {
+            if (out.disk.entries[t].state != EntryState::kTrack) {
+                continue;
+            }
+            surveyTrack(image, out.disk, t, survey.walks, survey.track);
+            if (d == index) {
+                out.tracks.push_back(std::to_string(t) + ":" + std::to_string(survey.track.listed) +
+                                     ":" + trackEndName(survey.track.end) + ":" +
+                                     codes(survey.track.findings));
+            }
+        }
+    }
+    return out;
+}
+
+struct SurveyCase {
+    const char* name;
+    std::function<Bytes()> image;
+    int disk;
+    int tableEntries;
+    int headerSize;
+    std::vector<std::pair<int, EntryState>> entries;  // some entries' states
+    std::vector<std::string> tracks;                  // every walked track
+    std::string diskFindings;
+};
+
+void PrintTo(const SurveyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SurveyOf : public testing::TestWithParam<SurveyCase> {};
+
+TEST_P(SurveyOf, SaysWhatTheReaderSees)
+{
+    const SurveyCase& p = GetParam();
+    const Surveyed s = surveyOf(p.image(), p.disk);
+    EXPECT_EQ(s.disk.tableEntries, p.tableEntries);
+    EXPECT_EQ(s.disk.headerSize, p.headerSize);
+    for (const auto& [track, state] : p.entries) {
+        EXPECT_EQ(entryStateName(s.disk.entries[track].state), std::string(entryStateName(state)))
+            << "entry " << track;
+    }
+    EXPECT_EQ(s.tracks, p.tracks);
+    EXPECT_EQ(codes(s.disk.findings), p.diskFindings);
+}
+
+// Track 0 of a usual disk, and a second entry `second`.
+Bytes withSecond(std::uint32_t second)
+{
+    Bytes image = shortHeaderDisk(0x2B0);
+    put32(image, 0x24, second);
+    return image;
+}
+
+// Two disks. The first's track 1 lies at its size, where the second disk's
+// header begins; that header's first 16 bytes read as a record (R 9, count
+// 2) whose data length, 0x2A0, leads to the second disk's track 0, whose
+// three records the walk lists next (their count, 3, carries it on).
+Bytes sharedDisks()
+{
+    Bytes first = withSecond(0x2B0 + 3 * 48);
+    Bytes second = shortHeaderDisk(0x2B0);
+    const std::uint8_t name[16] = {0, 0, 9, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x02};
+    std::memcpy(second.data(), name, sizeof name);
+    return concat({first, second});
+}
+
+// A table: one row to a line.
+// clang-format off
+const SurveyCase kSurveyCases[] = {
+    // The table ends where the first track begins; the bytes past it are
+    // track 0's first record (R 1, count 3, length 32), not offsets.
+    {"Table154", [] { return shortHeaderDisk(0x288); }, 0, 154, 0x288,
+     {{0, EntryState::kTrack}, {153, EntryState::kAbsent}, {154, EntryState::kNotATrack}, {163, EntryState::kNotATrack}},
+     {"0:3:lastSector:"}, ""},
+    {"Table160", [] { return shortHeaderDisk(0x2A0); }, 0, 160, 0x2A0,
+     {{159, EntryState::kAbsent}, {160, EntryState::kNotATrack}}, {"0:3:lastSector:"}, ""},
+    {"Table164", [] { return shortHeaderDisk(0x2B0); }, 0, 164, 0x2B0,
+     {{163, EntryState::kAbsent}}, {"0:3:lastSector:"}, ""},
+    // An offset that is no place in the table leaves all 164 entries.
+    {"OddFirstOffset", [] { Bytes b = shortHeaderDisk(0x2B0); put32(b, 0x20, 0x2AE); return b; }, 0, 164, 0x2B0,
+     {{0, EntryState::kInsideHeader}}, {}, ""},
+    // At the disk's size the reader reads the track (here the file ends);
+    // one byte past it, it does not.
+    {"AtDiskEnd", [] { return withSecond(0x2B0 + 3 * 48); }, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:endOfFile:noSector,atDiskEnd"}, ""},
+    {"PastDiskSize", [] { return withSecond(0x2B0 + 3 * 48 + 1); }, 0, 164, 0x2B0,
+     {{1, EntryState::kPastSize}}, {"0:3:lastSector:"}, ""},
+    {"SameOffset", [] { return withSecond(0x2B0); }, 0, 164, 0x2B0,
+     {{1, EntryState::kSameAs}}, {"0:3:lastSector:"}, ""},
+    // A walk that starts inside an earlier one's records lists none.
+    {"StartsInsideAnEarlierWalk", [] { return withSecond(0x2B0 + 48); }, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:joinsTrack:joinsTrack"}, ""},
+    // One that starts before an earlier walk stops where that one began.
+    {"RunsIntoAnEarlierWalk",
+     [] { Bytes b = withSecond(0x2B0); put32(b, 0x20, 0x2B0 + 48); return b; }, 0, 164, 0x2B0,
+     {{0, EntryState::kTrack}, {1, EntryState::kTrack}},
+     {"0:2:endOfFile:truncated", "1:1:joinsTrack:joinsTrack"}, ""},
+    // The reader takes a size of 2^31 or more as negative: no track.
+    {"NegativeSize", [] { Bytes b = shortHeaderDisk(0x2B0); put32(b, 0x1C, 0x80000000u); return b; }, 0, 164, 0x2B0,
+     {{0, EntryState::kAbsent}}, {}, "sizeNegative,pastEndOfFile"},
+    // The second disk's walks do not list the first disk's records again.
+    {"DisksShareRecords", sharedDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
+     {"0:0:joinsTrack:joinsTrack"}, ""},
+    // 65 disks: the 64th says what follows it.
+    {"MoreThan64Disks",
+     [] { Bytes disk(0x2B0, 0); put32(disk, 0x1C, 0x2B0); std::vector<Bytes> all(65, disk); return concat(all); },
+     63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, "moreDisks"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Survey, SurveyOf, testing::ValuesIn(kSurveyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The 64th disk's finding names the bytes after it.
+TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
+{
+    Bytes disk(0x2B0, 0);
+    put32(disk, 0x1C, 0x2B0);
+    const Surveyed s = surveyOf(concat(std::vector<Bytes>(66, disk)), 63);
+    EXPECT_TRUE(s.file.stoppedAtMax);
+    EXPECT_EQ(s.file.bytesAfterMax, 2 * 0x2B0);
+    EXPECT_STREQ(s.disk.findings.items[0].message,
+                 "the file holds 1376 bytes after the 64th disk, not listed");
+}
+
+TEST(Survey, AWalkIntoAnotherDiskNamesIt)
+{
+    const Surveyed s = surveyOf(sharedDisks(), 0);
+    EXPECT_EQ(s.tracks, (std::vector<std::string>{"0:3:lastSector:", "1:3:lastSector:atDiskEnd"}));
+    surveyOf(sharedDisks(), 1);
+    EXPECT_STREQ(survey.track.findings.items[0].message,
+                 "its records are those of disk 0 track 1, listed there");
+}
+
+// Records with an ID that an earlier record has name the first.
+TEST(Survey, RepeatedIdsNameTheFirst)
+{
+    Bytes image = shortHeaderDisk(0x2B0);
+    image[0x2B0 + 2 * 48 + 2] = 1;  // the third record's R: 1, as the first's
+    TempDir dir;
+    writeFile(dir.file("image.d88"), image);
+    D88Image reader;
+    ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
+    FileSurvey file;
+    surveyFile(reader, file);
+    survey.walks.walkCount = 0;
+    ASSERT_TRUE(surveyDisk(reader, file, 0, survey.disk));
+    surveyTrack(reader, survey.disk, 0, survey.walks, survey.track);
+    ASSERT_EQ(survey.track.listed, 3);
+    EXPECT_EQ(survey.track.firstWithId[0], 0);
+    EXPECT_EQ(survey.track.firstWithId[1], 1);
+    EXPECT_EQ(survey.track.firstWithId[2], 0);
+    EXPECT_EQ(survey.track.records[2].dataOffset, 0x2B0 + 2 * 48 + 16);
+    EXPECT_EQ(survey.track.records[2].held, 32);
+    Findings findings;
+    recordFindings(survey.disk, survey.track, 2, findings);
+    ASSERT_GE(findings.count, 1);
+    EXPECT_STREQ(findings.items[0].code, "repeatedId");
+    EXPECT_STREQ(findings.items[0].message, "same ID as sector 1; only the first can be read");
+}
+
+}  // namespace
+}  // namespace d88test
