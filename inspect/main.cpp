@@ -7,19 +7,46 @@
 
 #include "inspect/listing.h"
 #include "reader/d88_image.h"
+#include "tool/command_line.h"
 #include "wexelcut_version.h"
+
+namespace {
+
+// A message of d88info's about its image, the path shown safely.
+void sayAboutImage(const char* path, int error)
+{
+    char shownPath[kShownSize];
+    std::fprintf(stderr, "d88info: %s: %s\n", shown(path, shownPath, sizeof shownPath),
+                 std::strerror(error));
+}
+
+// What the run wrote on standard output is its product: an output that
+// could not be written is a failure.
+int finishOutput(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
+    char** args = argv;
+    argc = utf8Arguments(argc, argv, args);
+    argv = args;
     const char* kUsage = "usage: d88info [--json] IMAGE\n";
     const bool json = argc == 3 && std::strcmp(argv[1], "--json") == 0;
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return finishOutput(0);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("d88info %s\n", kVersion);
-        return 0;
+        return finishOutput(0);
     }
     if (argc != 2 && !json) {
         std::fputs(kUsage, stderr);
@@ -37,7 +64,7 @@ int main(int argc, char* argv[])
     const char* path = argv[argc - 1];
     image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
     if (!image.open(path)) {
-        std::fprintf(stderr, "d88info: %s: %s\n", path, std::strerror(image.errorNumber()));
+        sayAboutImage(path, image.errorNumber());
         return 1;
     }
     if (json) {
@@ -52,13 +79,9 @@ int main(int argc, char* argv[])
     int status = 0;
     if (image.failed()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "d88info: %s: %s\n", path, std::strerror(image.errorNumber()));
-        status = 1;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno));
+        sayAboutImage(path, image.errorNumber());
         status = 1;
     }
     image.open(nullptr);
-    return status;
+    return finishOutput(status);
 }

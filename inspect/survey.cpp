@@ -161,8 +161,7 @@ void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
     if (track.end == TrackEnd::kStopPoint) {
         const char* how = listed == 0 ? "its records are" : "then it runs into";
         if (track.joinsDisk == disk.index) {
-            findings.add("joinsTrack", "%s those of track %d, listed there", how,
-                         track.joinsTrack);
+            findings.add("joinsTrack", "%s those of track %d, listed there", how, track.joinsTrack);
         } else {
             findings.add("joinsTrack", "%s those of disk %d track %d, listed there", how,
                          track.joinsDisk, track.joinsTrack);
@@ -278,7 +277,7 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
         }
     }
     out.listed = image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopPoint);
-    if (out.end == TrackEnd::kStopPoint) {
+    if (out.end == TrackEnd::kStopPoint && joined != nullptr) {
         out.joinsDisk = joined->disk;
         out.joinsTrack = joined->track;
     }
@@ -290,8 +289,7 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     trackFindings(disk, out);
 }
 
-void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
-                    Findings& findings)
+void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index, Findings& findings)
 {
     findings.count = 0;
     const SectorRecord& r = track.records[index];
@@ -331,9 +329,10 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
     }
     const int place = singleSided(disk.media) ? r.c : 2 * r.c + r.h;
     if (place != track.index) {
-        findings.add("offTrack",
-                     singleSided(disk.media) ? "C belongs to track %d" : "C and H belong to track %d",
-                     place);
+        findings.add(
+            "offTrack",
+            singleSided(disk.media) ? "C belongs to track %d" : "C and H belong to track %d",
+            place);
     }
 }
 

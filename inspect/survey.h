@@ -84,9 +84,9 @@ struct SurveyState {
 };
 
 struct FileSurvey {
-    std::int64_t size;    // -1 when not known
-    int disks;            // complete disk headers found
-    bool stoppedAtMax;    // the scan stopped at kMaxDisks with bytes left over
+    std::int64_t size;           // -1 when not known
+    int disks;                   // complete disk headers found
+    bool stoppedAtMax;           // the scan stopped at kMaxDisks with bytes left over
     std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end
 };
 
@@ -98,9 +98,9 @@ struct DiskSurvey {
     int media;
     int writeProtect;
     std::uint32_t size;
-    std::int64_t end;   // offset + size: where the next disk starts
-    int tableEntries;   // kMinTableEntries to kTrackCount
-    int headerSize;     // where the table ends
+    std::int64_t end;  // offset + size: where the next disk starts
+    int tableEntries;  // kMinTableEntries to kTrackCount
+    int headerSize;    // where the table ends
     TableEntry entries[kTrackCount];
     int absentTracks;
     BootState bootState;

@@ -54,10 +54,11 @@ public:
             std::fprintf(out, "  disk: %s\n", disk.findings.items[i].message);
         }
         if (disk.tableEntries < kTrackCount) {
-            std::fprintf(out, "  header: a table of %d entries; entr%s %d-%d %s the first track's bytes\n",
-                         disk.tableEntries, disk.tableEntries == kTrackCount - 1 ? "y" : "ies",
-                         disk.tableEntries, kTrackCount - 1,
-                         disk.tableEntries == kTrackCount - 1 ? "is" : "are");
+            std::fprintf(
+                out, "  header: a table of %d entries; entr%s %d-%d %s the first track's bytes\n",
+                disk.tableEntries, disk.tableEntries == kTrackCount - 1 ? "y" : "ies",
+                disk.tableEntries, kTrackCount - 1,
+                disk.tableEntries == kTrackCount - 1 ? "is" : "are");
         }
         boot(disk);
         skipThrough = -1;

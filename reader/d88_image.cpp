@@ -1,6 +1,16 @@
 #include "reader/d88_image.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -31,29 +41,58 @@ bool idMatches(const SectorRecord& record, int c, int h, int r, int n)
     return record.c == c && record.h == h && record.r == r && record.n == n;
 }
 
-// Every operation seeks to an absolute position, so a stream that cannot
-// be positioned (a pipe, a FIFO, a terminal) cannot serve; neither can a
-// directory, which some systems let fopen open and then fail every read.
-// errno says why when it cannot.
-bool canServe(std::FILE* file, std::int64_t& size)
+// Opens the path for binary reading when it names a regular file. Every
+// operation seeks to an absolute position, which a pipe, a FIFO, a terminal
+// or a device cannot serve (and /dev/zero or /dev/urandom would read as an
+// image without end); a directory holds no bytes to read. A FIFO is opened
+// without waiting for a writer, and then refused. On Windows the path is
+// UTF-8, opened as the UTF-16 name it is, never through the ANSI code page,
+// whose best fit would open another file. errno says why when it fails.
+std::FILE* openRegular(const char* path, std::int64_t& size)
 {
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0) {
-        return false;
-    }
-    size = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
-    if (S_ISDIR(info.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
 #ifdef _WIN32
-    // The C library there may let a seek on a pipe or a console pass.
-    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-        errno = ESPIPE;
-        return false;
+    // The longest path Windows takes, with its terminator.
+    constexpr int kMaxWidePath = 32768;
+    wchar_t wide[kMaxWidePath];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) == 0) {
+        errno = ENOENT;
+        return nullptr;
     }
+    std::FILE* file = _wfopen(wide, L"rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    const int fd = _fileno(file);
+    auto release = [&] { std::fclose(file); };
+#else
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto release = [&] { ::close(fd); };
 #endif
-    return std::fseek(file, 0, SEEK_SET) == 0;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int why = S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? errno : ESPIPE;
+        release();
+        errno = why;
+        return nullptr;
+    }
+    size = static_cast<std::int64_t>(info.st_size);
+#ifdef _WIN32
+    return file;
+#else
+    // Reads wait for their bytes again, as a stream's do.
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file =
+        flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        const int why = errno;
+        release();
+        errno = why;
+    }
+    return file;
+#endif
 }
 
 }  // namespace
@@ -251,19 +290,13 @@ bool D88Image::open(const char* path)
         return true;
     }
 
-    file = std::fopen(path, "rb");
+    file = openRegular(path, size);
     if (file == nullptr) {
         error = errno;
         return false;
     }
     readFailed = false;
     error = 0;
-    if (!canServe(file, size)) {
-        error = errno;
-        std::fclose(file);
-        file = nullptr;
-        return false;
-    }
     position = 0;
     if (streamBuffer != nullptr) {
         std::setvbuf(file, streamBuffer, _IOFBF, streamBufferSize);

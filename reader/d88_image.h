@@ -119,9 +119,11 @@ public:
     D88Image& operator=(const D88Image&) = delete;
 
     // Opens the file and lists the disks in it; false when the file cannot
-    // be opened, is a directory, or cannot be positioned (a pipe, a FIFO, a
-    // terminal): errorNumber() then says why. An image already open is not
-    // closed: close it first with open(nullptr).
+    // be opened or is not a regular file (a directory, a pipe, a FIFO, a
+    // terminal, a device): errorNumber() then says why, EISDIR or ESPIPE for
+    // those. A FIFO is refused without waiting for a writer. On Windows the
+    // path is UTF-8. An image already open is not closed: close it first
+    // with open(nullptr).
     bool open(const char* path);
 
     // A buffer for the streams of later opens, in place of the C library's

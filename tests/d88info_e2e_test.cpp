@@ -2,6 +2,8 @@
 // output and error byte for byte, and the exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -503,12 +505,11 @@ const GoldenCase kGoldenCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(D88info, Golden, testing::ValuesIn(kGoldenCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(D88info, Golden, testing::ValuesIn(kGoldenCases), [](const auto& info) {
+    std::string name = info.param.name;
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name;
+});
 
 // The media byte's names, and the write-protect byte as it is when it is
 // neither of the two values the format gives it.
@@ -575,11 +576,11 @@ TEST(Output, InProportionToTheImage)
     // Two or three lines of some 60 bytes for each 16-byte record, and one
     // line for each other track: 13 bytes of text for a byte of the image.
     EXPECT_LT(text.out.size(), 16 * bytes.size());
-    EXPECT_NE(text.out.find(command.text(
-                  "  track   1: its records are those of track 0, listed there\n")),
+    EXPECT_NE(text.out.find(
+                  command.text("  track   1: its records are those of track 0, listed there\n")),
               std::string::npos);
-    EXPECT_NE(text.out.find(command.text(
-                  "  track 163: its records are those of track 0, listed there\n")),
+    EXPECT_NE(text.out.find(
+                  command.text("  track 163: its records are those of track 0, listed there\n")),
               std::string::npos);
     const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
     ASSERT_EQ(json.status, 0);
@@ -630,6 +631,70 @@ TEST(Open, FifoIsRefused)
     const HeldFifo fifo(dir.file("image.d88"));
     ASSERT_TRUE(fifo.ready);
     expectRefused(dir.file("image.d88"), dir.path());
+}
+
+// Names outside any ANSI code page, and names that a code page's best fit
+// would turn into another file's (Łodz into Lodz, straße into strase): each
+// opens its own file, never the decoy beside it. The locale is UTF-8, from
+// which Wine hands a Windows program its arguments as Unicode.
+TEST(Open, NamesOutsideTheCodePage)
+{
+    TempDir dir;
+    const Bytes wexel = wexelDisk().bytes();
+    writeFile(dir.file("Lodz.d88"), oddDisk().bytes());
+    writeFile(dir.file("strase.d88"), oddDisk().bytes());
+    RunOptions utf8;
+    utf8.locale = "C.UTF-8";
+    for (const char* name :
+         {u8"ディスク.d88", u8"😀.d88", u8"Ελ.d88", u8"Łodz.d88", u8"straße.d88"}) {
+        writeFile(dir.file(name), wexel);
+        const ToolRun run = runTool(command, {name}, dir.path(), utf8);
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+                  command.text("disk 0: name \"WEXEL\", media 0x00 (2D), not write-protected, "
+                               "348848 bytes\n"))
+            << name;
+    }
+}
+
+// A FIFO with no writer, and devices that never end: refused at once, as
+// an image that cannot be opened.
+TEST(Open, FifoWithoutWriterAndDevicesAreRefused)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the host's devices and FIFOs are not the launcher's files";
+    }
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.d88").c_str(), 0600), 0);
+    for (const std::string& path : {dir.file("fifo.d88"), std::string("/dev/zero"),
+                                    std::string("/dev/urandom"), std::string("/dev/null")}) {
+        const ToolRun run = runTool(command, {path}, dir.path());
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_EQ(run.out, "") << path;
+        EXPECT_EQ(run.err, command.text("d88info: " + path + ": Illegal seek\n")) << path;
+    }
+}
+
+// Control characters in a path reach the terminal escaped.
+TEST(Open, ControlCharactersInAPathAreEscaped)
+{
+    TempDir dir;
+    const ToolRun run = runTool(command, {"\x1b[31mred\x7f.d88"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("d88info: \\x1b[31mred\\x7f.d88: ", 0), 0u) << run.err;
+}
+
+TEST(Output, HelpAndVersionThatCannotBeWrittenFail)
+{
+    for (const char* option : {"--help", "--version"}) {
+        RunOptions full;
+        full.outPath = "/dev/full";
+        TempDir dir;
+        const ToolRun run = runTool(command, {option}, dir.path(), full);
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_EQ(run.err, command.text("d88info: standard output: No space left on device\n"))
+            << option;
+    }
 }
 
 TEST(Open, ReadErrorIsSaid)

@@ -103,7 +103,8 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
                             ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
                             : ::open(options.outPath.c_str(), O_WRONLY);
         const int err = merged ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in =
+            ::open(options.inPath.empty() ? "/dev/null" : options.inPath.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||
             dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             setenv("LC_ALL", options.locale.c_str(), 1) != 0) {
@@ -112,7 +113,7 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
         if (options.fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                                static_cast<rlim_t>(options.fileSizeLimit)};
-            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 _exit(127);
             }
         }
@@ -122,6 +123,10 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
     if (pid < 0) {
         return run;
     }
+    if (options.signal != 0) {
+        usleep(static_cast<useconds_t>(options.signalAfterMicroseconds));
+        kill(pid, options.signal);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -129,6 +134,7 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
         }
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     const Bytes out = readFile(outPath);
     const Bytes err = readFile(errPath);
     run.out.assign(out.begin(), out.end());

@@ -10,6 +10,7 @@ namespace d88test {
 
 struct ToolRun {
     int status = -1;  // the exit status; -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
@@ -37,11 +38,17 @@ struct RunOptions {
     bool merged = false;
     // The locale it runs under, as LC_ALL: the messages' encoding follows it.
     std::string locale = "C";
-    // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past
-    // it fails instead of ending the program; -1 for none.
+    // RLIMIT_FSIZE for the child; -1 for none. SIGXFSZ is left as it is:
+    // what a write past the limit does is the program's to decide.
     long long fileSizeLimit = -1;
+    // A signal sent to the child this many microseconds after it starts;
+    // 0 for none.
+    int signal = 0;
+    int signalAfterMicroseconds = 0;
     // Where standard output goes instead of being captured (/dev/full, say).
     std::string outPath;
+    // Where standard input comes from; /dev/null when empty.
+    std::string inPath;
 };
 
 // A FIFO at `path`, held open for writing while the object lives, so that

@@ -26,8 +26,21 @@ void put32(Bytes& image, std::size_t at, std::uint32_t value)
 // that many bytes of 0xE5.
 std::size_t record(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
 {
-    const std::uint8_t header[16] = {0, 0, r, 1, static_cast<std::uint8_t>(count), 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(length),
+    const std::uint8_t header[16] = {0,
+                                     0,
+                                     r,
+                                     1,
+                                     static_cast<std::uint8_t>(count),
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     static_cast<std::uint8_t>(length),
                                      static_cast<std::uint8_t>(length >> 8)};
     std::memcpy(image.data() + at, header, sizeof header);
     std::memset(image.data() + at + 16, 0xE5, static_cast<std::size_t>(length));
@@ -39,7 +52,7 @@ std::size_t record(Bytes& image, std::size_t at, std::uint8_t r, int count, int 
 // The size field is set to the bytes written.
 Bytes shortHeaderDisk(std::size_t header)
 {
-    Bytes image(header + 3 * 48, 0);
+    Bytes image(header + std::size_t{3} * 48, 0);
     std::size_t at = header;
     for (std::uint8_t r = 1; r <= 3; ++r) {
         at = record(image, at, r, 3, 32);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -338,14 +340,137 @@ const CutCase kCutCases[] = {
     // A file that cannot be written is said and the walk goes on.
     {"DirectoryInTheWay", {}, {}, [](const std::string& cwd) { mkdir((cwd + "/PAGE03").c_str(), 0700); },
      {{"PAGE03", {Outcome::kUnwritable}}}},
-    {"OutputIsFullDevice", {}, {},
-     [](const std::string& cwd) { ASSERT_EQ(symlink("/dev/full", (cwd + "/PAGE07").c_str()), 0); },
-     {{"PAGE07", {Outcome::kUnwritable}}}},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Wexelcut, Cut, testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Files made safely -------------------------------------------------------
+
+// Every name in a directory, links, FIFOs and dot files among them.
+std::vector<std::string> namesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> theElevenNames()
+{
+    std::vector<std::string> names;
+    for (const FileRow& row : kFiles) {
+        names.push_back(row.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What stands under a file's name before the cut: it is replaced by the
+// file, never opened or written through, and what it led to is untouched.
+struct PlantCase {
+    const char* name;
+    std::function<void(const std::string& cwd, const std::string& victim)> plant;
+    // The file planted over, for a thing Windows does not have (a FIFO, a
+    // link to a device): Wine refuses to rename over it, which leaves it
+    // as it was and says the file cannot be written.
+    const char* hostOnly;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Planted : public testing::TestWithParam<PlantCase> {};
+
+TEST_P(Planted, NameIsReplacedNotWrittenThrough)
+{
+    TempDir dir;
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    const Disk disk = wexelDisk();
+    writeFile(dir.file("image.d88"), disk.bytes());
+    const std::string victim = dir.file("victim");
+    const Bytes victimBytes = {'k', 'e', 'e', 'p', '\n'};
+    writeFile(victim, victimBytes);
+    GetParam().plant(cwd, victim);
+
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
+    const char* refused = command.launcher.empty() ? nullptr : GetParam().hostOnly;
+    EXPECT_EQ(run.status, refused == nullptr ? 0 : 2) << run.err;
+    EXPECT_EQ(run.err, refused == nullptr ? "" : command.text(cannotWrite(refused)));
+    EXPECT_EQ(readFile(victim), victimBytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("dangling")));
+    EXPECT_EQ(namesIn(cwd), theElevenNames());
+    const std::map<std::string, Bytes> left = filesIn(cwd);
+    for (const FileRow& row : kFiles) {
+        if (refused != nullptr && std::string(refused) == row.name) {
+            EXPECT_EQ(left.count(row.name), 0u);
+            continue;
+        }
+        ASSERT_EQ(left.count(row.name), 1u) << row.name;
+        EXPECT_EQ(left.at(row.name), plainRun(disk, row.track, row.length)) << row.name;
+    }
+}
+
+// A table: one row to a line.
+// clang-format off
+const PlantCase kPlantCases[] = {
+    {"Symlink", [](const std::string& cwd, const std::string& victim) { ASSERT_EQ(symlink(victim.c_str(), (cwd + "/PAGE01").c_str()), 0); }, nullptr},
+    {"DanglingSymlink", [](const std::string& cwd, const std::string& victim) { ASSERT_EQ(symlink((victim + "/../dangling").c_str(), (cwd + "/PAGE02").c_str()), 0); }, nullptr},
+    {"HardLink", [](const std::string& cwd, const std::string& victim) { ASSERT_EQ(link(victim.c_str(), (cwd + "/PAGE03").c_str()), 0); }, nullptr},
+    {"Fifo", [](const std::string& cwd, const std::string&) { ASSERT_EQ(mkfifo((cwd + "/PAGE04").c_str(), 0600), 0); }, "PAGE04"},
+    {"LinkToFullDevice", [](const std::string& cwd, const std::string&) { ASSERT_EQ(symlink("/dev/full", (cwd + "/PAGE07").c_str()), 0); }, "PAGE07"},
+    {"ReadOnlyFile", [](const std::string& cwd, const std::string&) { writeFile(cwd + "/ENDING", {1, 2, 3}); ASSERT_EQ(chmod((cwd + "/ENDING").c_str(), 0444), 0); }, nullptr},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Wexelcut, Planted, testing::ValuesIn(kPlantCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run ended by a signal at any moment leaves each name whole or as it
+// was (here: not there at all), and no temporary file. The moments step
+// through a whole run.
+TEST(Cut, SignalLeavesNoShortFile)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the signal would be the launcher's";
+    }
+    TempDir dir;
+    const Disk disk = wexelDisk();
+    writeFile(dir.file("image.d88"), disk.bytes());
+    const std::vector<std::string> all = theElevenNames();
+    int interrupted = 0;
+    for (int moment = 0; moment < 60; ++moment) {
+        const std::string cwd = dir.file("run" + std::to_string(moment));
+        std::filesystem::create_directory(cwd);
+        RunOptions options;
+        options.signal = moment % 3 == 0 ? SIGINT : moment % 3 == 1 ? SIGTERM : SIGHUP;
+        options.signalAfterMicroseconds = 50 * moment;
+        const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
+        if (run.signal != 0) {
+            EXPECT_EQ(run.signal, options.signal);
+            ++interrupted;
+        } else {
+            EXPECT_EQ(run.status, 0);
+        }
+        for (const std::string& name : namesIn(cwd)) {
+            ASSERT_TRUE(std::binary_search(all.begin(), all.end(), name)) << name << " left behind";
+        }
+        for (const auto& file : filesIn(cwd)) {
+            const std::string& name = file.first;
+            const FileRow& row = *std::find_if(std::begin(kFiles), std::end(kFiles),
+                                               [&](const FileRow& r) { return name == r.name; });
+            EXPECT_EQ(file.second, plainRun(disk, row.track, row.length))
+                << name << " at " << moment;
+        }
+    }
+    EXPECT_GT(interrupted, 0);
+}
 
 // The Wexel disk without track 2, so that PAGE01 cannot be read, and
 // without sector 11 of track 10, so that PAGE02 breaks off after 2,560 of
@@ -406,6 +531,10 @@ TEST(Cut, CloseThatFailsIsSaid)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, out);
     EXPECT_EQ(run.err, err);
+    // A write past the limit is a write error, not the end of the run, and
+    // leaves nothing behind.
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_TRUE(namesIn(cwd).empty());
 }
 
 // ---- Inputs that are not image files ----------------------------------------
@@ -441,6 +570,85 @@ TEST(Open, ReadErrorIsSaid)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, path + ": Input/output error\n");
     EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// A path's control characters reach the terminal escaped.
+TEST(Open, ControlCharactersInAPathAreEscaped)
+{
+    const std::string target = readErrorPath(command);
+    if (target.empty()) {
+        GTEST_SKIP() << "no path whose read fails here";
+    }
+    TempDir dir;
+    ASSERT_EQ(symlink(target.c_str(), dir.file("\x1b]0;title\x07.d88").c_str()), 0);
+    const ToolRun run = runTool(command, {"\x1b]0;title\x07.d88"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\\x1b]0;title\\x07.d88: Input/output error\n");
+}
+
+// A FIFO with no writer and a device that never ends are refused at once.
+TEST(Open, FifoWithoutWriterAndDevicesAreRefused)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the host's devices and FIFOs are not the launcher's files";
+    }
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.d88").c_str(), 0600), 0);
+    for (const std::string& path :
+         {dir.file("fifo.d88"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        const ToolRun run = runTool(command, {path}, dir.path());
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_EQ(run.err, command.text(kCannotOpen)) << path;
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"fifo.d88"});
+}
+
+// /dev/stdin from a file is a regular file, and serves.
+TEST(Open, StandardInputFromAFileServes)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "/dev/stdin is the host's";
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), wexelDisk().bytes());
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    RunOptions options;
+    options.inPath = dir.file("image.d88");
+    const ToolRun run = runTool(command, {"/dev/stdin"}, cwd, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(filesIn(cwd).size(), 11u);
+}
+
+// The cut of a name outside the code page, beside the decoy a best fit
+// would open.
+TEST(Open, NameOutsideTheCodePage)
+{
+    TempDir dir;
+    writeFile(dir.file(u8"Łodz.d88"), wexelDisk().bytes());
+    Disk other = wexelDisk();
+    other.tracks.erase(0);
+    writeFile(dir.file("Lodz.d88"), other.bytes());
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    RunOptions utf8;
+    utf8.locale = "C.UTF-8";
+    const ToolRun run = runTool(command, {dir.file(u8"Łodz.d88")}, cwd, utf8);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(filesIn(cwd).size(), 11u);
+}
+
+TEST(Output, HelpAndVersionThatCannotBeWrittenFail)
+{
+    for (const char* option : {"--help", "--version"}) {
+        RunOptions full;
+        full.outPath = "/dev/full";
+        TempDir dir;
+        const ToolRun run = runTool(command, {option}, dir.path(), full);
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_EQ(run.err, command.text("wexelcut: standard output: No space left on device\n"))
+            << option;
+    }
 }
 
 // ---- The texts in the terminal's encoding -------------------------------------

@@ -1,6 +1,7 @@
 #include "tool/cut.h"
 
-#include <cstdio>
+#include "tool/safe_write.h"
+
 #include <cstring>
 
 namespace {
@@ -42,19 +43,6 @@ constexpr bool rowsFit(const CutEntry (&table)[Rows])
     return true;
 }
 static_assert(rowsFit(kCutTable), "a row of the cut table overruns the data buffer");
-
-// Writes the bytes to a file of that name, created or truncated; a full
-// disk often shows up only when the file is closed.
-bool writeFile(const char* name, const std::uint8_t* data, int length)
-{
-    std::FILE* out = std::fopen(name, "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, static_cast<std::size_t>(length), out) ==
-                         static_cast<std::size_t>(length);
-    return std::fclose(out) == 0 && written;
-}
 
 }  // namespace
 
@@ -109,7 +97,7 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
     // The file keeps its full length, but what the run did not reach is
     // zero, never what an earlier file left in the buffer.
     std::memset(dataBuffer + outcome.got, 0, static_cast<std::size_t>(entry.length - outcome.got));
-    if (!writeFile(entry.name, dataBuffer, entry.length)) {
+    if (!replaceFile(entry.name, dataBuffer, static_cast<std::size_t>(entry.length))) {
         outcome.state = CutState::kNotWritten;
     } else {
         outcome.state = outcome.got < entry.length ? CutState::kShort : CutState::kWhole;

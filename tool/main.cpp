@@ -1,6 +1,9 @@
+#include "tool/command_line.h"
 #include "tool/wexelcut.h"
 
 int main(int argc, char* argv[])
 {
-    return wexelcutMain(argc, argv);
+    char** args = argv;
+    const int count = utf8Arguments(argc, argv, args);
+    return wexelcutMain(count, args);
 }

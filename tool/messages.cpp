@@ -43,8 +43,6 @@ const Text kCannotWriteText = {
 
 namespace {
 
-bool utf8Terminal = false;
-
 #ifdef _WIN32
 // Room for the longest text with a name of MAX_PATH and two numbers.
 constexpr int kWideRoom = 512;
@@ -95,18 +93,21 @@ HANDLE consoleOf(std::FILE* stream)
 
 }  // namespace
 
-void chooseTextEncoding()
+TextForm terminalTextForm()
 {
 #ifdef _WIN32
-    utf8Terminal = false;
+    return TextForm::kShiftJis;
 #else
-    utf8Terminal =
-        std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    return std::setlocale(LC_CTYPE, "") != nullptr &&
+                   std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0
+               ? TextForm::kUtf8
+               : TextForm::kShiftJis;
 #endif
 }
 
 // printf-style, as the C library writes, for the program's fixed formats.
-void writeText(std::FILE* stream, const Text* text, ...)  // NOLINT(cert-dcl50-cpp)
+void writeText(std::FILE* stream, TextForm form, const Text* text,
+               ...)  // NOLINT(cert-dcl50-cpp)
 {
     va_list args;
     va_start(args, text);
@@ -122,7 +123,7 @@ void writeText(std::FILE* stream, const Text* text, ...)  // NOLINT(cert-dcl50-c
         return;
     }
 #endif
-    std::vfprintf(stream, utf8Terminal ? text->utf8 : text->shiftJis, args);
+    std::vfprintf(stream, form == TextForm::kUtf8 ? text->utf8 : text->shiftJis, args);
     va_end(args);
 }
 

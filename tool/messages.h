@@ -24,12 +24,17 @@ extern const Text kCannotReadText;   // "NAME: cannot read from the disk."
 extern const Text kReadOnlyText;     // "NAME: only READ of TOTAL bytes could be read."
 extern const Text kCannotWriteText;  // "NAME: cannot write."
 
-// Decides, from the locale of the environment, how texts are written to a
-// stream that is not a Windows console. Called once at the start of a run.
-void chooseTextEncoding();
+// How texts are written to a stream that is not a Windows console.
+enum class TextForm { kShiftJis, kUtf8 };
 
-// Writes the text with its arguments to the stream, in the stream's form.
-void writeText(std::FILE* stream, const Text* text, ...);
+// The form the locale of the environment asks for: UTF-8 when its
+// character set is UTF-8 (POSIX), Shift-JIS otherwise and on Windows.
+// Asked once at the start of a run.
+TextForm terminalTextForm();
+
+// Writes the text with its arguments to the stream: to a Windows console as
+// UTF-16, anywhere else in `form`.
+void writeText(std::FILE* stream, TextForm form, const Text* text, ...);
 
 // The text with its arguments as UTF-8, into dest (at most size bytes, NUL
 // included), for a page that shows the lines; returns what snprintf does.

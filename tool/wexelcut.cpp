@@ -1,17 +1,17 @@
 #include "tool/wexelcut.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "reader/d88_image.h"
+#include "tool/command_line.h"
 #include "tool/cut.h"
 #include "tool/messages.h"
+#include "tool/safe_write.h"
 #include "wexelcut_version.h"
 
 namespace {
-
-// One image serves the whole run.
-D88Image diskImage;
 
 // The image stream's buffer: large enough for a whole 2D or 2DD image,
 // which is then read from the file once, however the cut walks its tracks.
@@ -19,7 +19,7 @@ char streamBuffer[0x100000];
 
 // The lines of one file's outcome; every failure goes to standard error
 // after what standard output holds so far.
-void printOutcome(const CutEntry& row, const CutOutcome& outcome)
+void printOutcome(TextForm form, const CutEntry& row, const CutOutcome& outcome)
 {
     CutLine lines[kMaxCutLines];
     const int count = cutLines(outcome, lines);
@@ -27,9 +27,21 @@ void printOutcome(const CutEntry& row, const CutOutcome& outcome)
         if (lines[i].error) {
             std::fflush(stdout);
         }
-        writeText(lines[i].error ? stderr : stdout, lines[i].text, row.name, outcome.wanted,
+        writeText(lines[i].error ? stderr : stdout, form, lines[i].text, row.name, outcome.wanted,
                   outcome.got);
     }
+}
+
+// The usage text or the version is the run's product: an output that could
+// not be written is a failure, said as GNU tools' close_stdout says it.
+int finishOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "wexelcut: standard output: %s\n", std::strerror(errno));
+        std::clearerr(stdout);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -42,20 +54,23 @@ int wexelcutMain(int argc, char* argv[])
     const char* kUsage = "Usage: %s [d88file]\n";
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::printf(kUsage, program);
-        return 0;
+        return finishOutput();
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("wexelcut %s\n", kVersion);
-        return 0;
+        return finishOutput();
     }
     if (argc != 2) {
         std::fprintf(stderr, kUsage, program);
         return 1;
     }
-    chooseTextEncoding();
+    const TextForm form = terminalTextForm();
+    guardTemporaryFiles();
+    // One image serves the whole run; it is closed on every way out.
+    D88Image diskImage;
     diskImage.setStreamBuffer(streamBuffer, sizeof streamBuffer);
     if (!diskImage.open(argv[1])) {
-        writeText(stderr, &kCannotOpenText);
+        writeText(stderr, form, &kCannotOpenText);
         return 1;
     }
 
@@ -63,8 +78,9 @@ int wexelcutMain(int argc, char* argv[])
     // A read that failed is not a disk of another kind: say so, with the
     // system's reason.
     if (diskImage.failed()) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], std::strerror(diskImage.errorNumber()));
-        diskImage.open(nullptr);
+        char path[kShownSize];
+        std::fprintf(stderr, "%s: %s\n", shown(argv[1], path, sizeof path),
+                     std::strerror(diskImage.errorNumber()));
         return 1;
     }
 
@@ -72,15 +88,14 @@ int wexelcutMain(int argc, char* argv[])
     // Another disk ends the run quietly, so that cutters for other disks
     // can be run over the same image.
     if (recognised) {
-        writeText(stdout, &kRecognisedText);
+        writeText(stdout, form, &kRecognisedText);
         for (const CutEntry* row = cutTable(); row->sector != 0; ++row) {
             CutOutcome outcome;
             if (!cutFile(diskImage, *row, outcome)) {
                 status = 2;
             }
-            printOutcome(*row, outcome);
+            printOutcome(form, *row, outcome);
         }
     }
-    diskImage.open(nullptr);
     return status;
 }

@@ -101,10 +101,11 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
     for (const CutEntry* row = cutTable(); recognised && row->sector != 0; ++row, ++files) {
         CutOutcome& outcome = outcomes[files];
         cutFile(image, *row, outcome);
-        out.put("%s{\"name\":\"%s\",\"track\":%d,\"sector\":%d,\"length\":%d,\"state\":\"%s\","
-                "\"got\":%d,\"sectors\":[",
-                files == 0 ? "" : ",", row->name, row->track, row->sector, row->length,
-                stateName(outcome.state), outcome.got);
+        out.put(
+            "%s{\"name\":\"%s\",\"track\":%d,\"sector\":%d,\"length\":%d,\"state\":\"%s\","
+            "\"got\":%d,\"sectors\":[",
+            files == 0 ? "" : ",", row->name, row->track, row->sector, row->length,
+            stateName(outcome.state), outcome.got);
         for (int i = 0; i < outcome.sectorCount; ++i) {
             const CutSector& s = outcome.sectors[i];
             out.put("%s{\"track\":%d,\"c\":%d,\"h\":%d,\"r\":%d,\"n\":%d,\"read\":%s}",
