@@ -154,7 +154,7 @@ public:
         json.field("media", disk.media);
         json.field("mediaName", mediaName(disk.media));
         json.field("writeProtect", disk.writeProtect);
-        json.flag("protected", disk.writeProtect == kWriteProtected);
+        json.flag("protected", disk.writeProtected);
         json.field("size", disk.size);
         json.field("headerSize", disk.headerSize);
         json.field("tableEntries", disk.tableEntries);

@@ -234,6 +234,8 @@ bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk)
     std::memcpy(disk.name, image.diskName(), sizeof disk.name);
     disk.media = image.mediaType();
     disk.writeProtect = image.writeProtect();
+    disk.writeProtected = disk.writeProtect == kWriteProtected;
+    disk.writeProtectKnown = disk.writeProtected || disk.writeProtect == 0;
     disk.size = image.diskSizeField();
     disk.end = disk.offset + disk.size;
     disk.tableEntries = tableEntries(image);

@@ -97,6 +97,10 @@ struct DiskSurvey {
     char name[kNameSize + 1];
     int media;
     int writeProtect;
+    // The byte says one of the format's two values: protected (0x10) or not
+    // (0x00); any other is shown as it is.
+    bool writeProtected;
+    bool writeProtectKnown;
     std::uint32_t size;
     std::int64_t end;  // offset + size: where the next disk starts
     int tableEntries;  // kMinTableEntries to kTrackCount

@@ -44,8 +44,8 @@ public:
         std::fprintf(out, "disk %d: name \"", disk.index);
         writeEscaped(out, disk.name);
         std::fprintf(out, "\", media 0x%02x (%s), ", disk.media, mediaName(disk.media));
-        if (disk.writeProtect == 0 || disk.writeProtect == kWriteProtected) {
-            std::fprintf(out, "%swrite-protected", disk.writeProtect == 0 ? "not " : "");
+        if (disk.writeProtectKnown) {
+            std::fprintf(out, "%swrite-protected", disk.writeProtected ? "" : "not ");
         } else {
             std::fprintf(out, "write-protect byte 0x%02x", disk.writeProtect);
         }

@@ -88,7 +88,7 @@ Surveyed surveyOf(const Bytes& bytes, int index)
     writeFile(dir.file("image.d88"), bytes);
     D88Image image;
     EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
-    Surveyed out;
+    Surveyed out{};
     survey.walks.walkCount = 0;
     surveyFile(image, out.file);
     for (int d = 0; d <= index && d < out.file.disks; ++d) {
@@ -148,6 +148,14 @@ Bytes withSecond(std::uint32_t second)
     return image;
 }
 
+// `count` disks of a header alone.
+Bytes headersOnly(int count)
+{
+    Bytes header(0x2B0, 0);
+    put32(header, 0x1C, 0x2B0);
+    return concat(std::vector<Bytes>(static_cast<std::size_t>(count), header));
+}
+
 // Two disks. The first's track 1 lies at its size, where the second disk's
 // header begins; that header's first 16 bytes read as a record (R 9, count
 // 2) whose data length, 0x2A0, leads to the second disk's track 0, whose
@@ -199,9 +207,7 @@ const SurveyCase kSurveyCases[] = {
     {"DisksShareRecords", sharedDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
      {"0:0:joinsTrack:joinsTrack"}, ""},
     // 65 disks: the 64th says what follows it.
-    {"MoreThan64Disks",
-     [] { Bytes disk(0x2B0, 0); put32(disk, 0x1C, 0x2B0); std::vector<Bytes> all(65, disk); return concat(all); },
-     63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, "moreDisks"},
+    {"MoreThan64Disks", [] { return headersOnly(65); }, 63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, "moreDisks"},
 };
 // clang-format on
 
@@ -211,9 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Survey, SurveyOf, testing::ValuesIn(kSurveyCases),
 // The 64th disk's finding names the bytes after it.
 TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
 {
-    Bytes disk(0x2B0, 0);
-    put32(disk, 0x1C, 0x2B0);
-    const Surveyed s = surveyOf(concat(std::vector<Bytes>(66, disk)), 63);
+    const Surveyed s = surveyOf(headersOnly(66), 63);
     EXPECT_TRUE(s.file.stoppedAtMax);
     EXPECT_EQ(s.file.bytesAfterMax, 2 * 0x2B0);
     EXPECT_STREQ(s.disk.findings.items[0].message,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -352,9 +353,9 @@ INSTANTIATE_TEST_SUITE_P(Wexelcut, Cut, testing::ValuesIn(kCutCases),
 std::vector<std::string> namesIn(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
+    std::transform(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator(),
+                   std::back_inserter(names),
+                   [](const auto& entry) { return entry.path().filename().string(); });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -362,9 +363,8 @@ std::vector<std::string> namesIn(const std::string& dir)
 std::vector<std::string> theElevenNames()
 {
     std::vector<std::string> names;
-    for (const FileRow& row : kFiles) {
-        names.push_back(row.name);
-    }
+    std::transform(std::begin(kFiles), std::end(kFiles), std::back_inserter(names),
+                   [](const FileRow& row) { return std::string(row.name); });
     std::sort(names.begin(), names.end());
     return names;
 }

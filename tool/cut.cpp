@@ -33,10 +33,12 @@ constexpr CutEntry kCutTable[] = {
 template <int Rows>
 constexpr bool rowsFit(const CutEntry (&table)[Rows])
 {
+    constexpr std::int32_t kRoom = kMaxRunSectors * kCutSectorSize;
+    static_assert(kRoom <= static_cast<std::int32_t>(sizeof dataBuffer),
+                  "the outcome outgrows the buffer");
     for (const CutEntry& row : table) {
         // cppcheck-suppress useStlAlgorithm ; std::any_of is constexpr only from C++20
-        if (row.length < 0 || row.length > static_cast<std::int32_t>(sizeof dataBuffer) ||
-            row.length > kMaxRunSectors * kCutSectorSize) {
+        if (row.length < 0 || row.length > kRoom) {
             return false;
         }
     }

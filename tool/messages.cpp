@@ -106,8 +106,8 @@ TextForm terminalTextForm()
 }
 
 // printf-style, as the C library writes, for the program's fixed formats.
-void writeText(std::FILE* stream, TextForm form, const Text* text,
-               ...)  // NOLINT(cert-dcl50-cpp)
+// NOLINTNEXTLINE(cert-dcl50-cpp)
+void writeText(std::FILE* stream, TextForm form, const Text* text, ...)
 {
     va_list args;
     va_start(args, text);
