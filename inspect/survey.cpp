@@ -256,9 +256,6 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     out.index = track;
     out.offset = disk.entries[track].offset;
     out.findings.count = 0;
-    out.listed = 0;
-    out.joinsDisk = -1;
-    out.joinsTrack = -1;
 
     // A walk stops where it meets the records of an earlier one, of this
     // disk or of another, so that no record is listed twice and the

@@ -53,12 +53,15 @@ public:
         for (int i = 0; i < disk.findings.count; ++i) {
             std::fprintf(out, "  disk: %s\n", disk.findings.items[i].message);
         }
-        if (disk.tableEntries < kTrackCount) {
-            std::fprintf(
-                out, "  header: a table of %d entries; entr%s %d-%d %s the first track's bytes\n",
-                disk.tableEntries, disk.tableEntries == kTrackCount - 1 ? "y" : "ies",
-                disk.tableEntries, kTrackCount - 1,
-                disk.tableEntries == kTrackCount - 1 ? "is" : "are");
+        if (disk.tableEntries == kTrackCount - 1) {
+            std::fprintf(out,
+                         "  header: a table of %d entries; entry %d is the first track's bytes\n",
+                         disk.tableEntries, disk.tableEntries);
+        } else if (disk.tableEntries < kTrackCount) {
+            std::fprintf(out,
+                         "  header: a table of %d entries; entries %d-%d are the first track's "
+                         "bytes\n",
+                         disk.tableEntries, disk.tableEntries, kTrackCount - 1);
         }
         boot(disk);
         skipThrough = -1;

@@ -149,7 +149,6 @@ public:
         record.length = readLe16(header + kDataLengthOffset);
         advance(kSectorHeaderSize);
         record.dataOffset = at;
-        record.held = 0;
         pending = record.length;
         if (record.sectors == 0 && !listsCountZero) {
             return stop(TrackEnd::kCountZero);

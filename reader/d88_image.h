@@ -87,7 +87,7 @@ struct SectorRecord {
     std::uint8_t deleted;     // 0x10: deleted data
     std::uint8_t status;      // the dump's read status
     std::uint16_t length;     // the data-length field
-    std::uint16_t held;       // how many of those bytes the file holds
+    std::uint16_t held;       // how many of those bytes the file holds (readTrackRecords)
     std::int64_t dataOffset;  // where the data starts in the file
 };
 

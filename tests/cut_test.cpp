@@ -5,11 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "d88_builder.h"
+#include "tool/command_line.h"
 #include "tool/cut.h"
 
 namespace {
@@ -134,6 +136,87 @@ TEST(Cut, UnwritableFile)
     EXPECT_EQ(run.outcome.got, 0x2600);
     EXPECT_TRUE(run.outcome.sectors[37].read);
 }
+
+// An outcome handed in again, as a caller that keeps one for every run
+// does, holds this run's sectors alone.
+TEST(Cut, OutcomeReusedHoldsThisRunAlone)
+{
+    d88test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    d88test::writeFile(dir.file("image.d88"), d88test::wexelDisk().bytes());
+    std::filesystem::current_path(dir.path());
+    D88Image image;
+    ASSERT_TRUE(image.open("image.d88"));
+    ASSERT_TRUE(recognise(image));
+    CutOutcome outcome;
+    std::memset(&outcome, 0x5A, sizeof outcome);
+    EXPECT_TRUE(cutFile(image, cutTable()[0], outcome));
+    EXPECT_EQ(outcome.sectorCount, 115);
+    EXPECT_TRUE(cutFile(image, page02(), outcome));
+    EXPECT_EQ(outcome.sectorCount, 38);
+    EXPECT_EQ(outcome.got, 0x2600);
+    std::filesystem::current_path(before);
+}
+
+// The lines as the page shows them: the UTF-8 form, arguments in.
+TEST(Cut, LinesAsText)
+{
+    char line[256];
+    EXPECT_EQ(
+        formatText(line, sizeof line, &kReadOnlyText, "PAGE02", 9728, 2560),
+        static_cast<int>(std::strlen(u8"PAGE02: 9728 バイト中 2560 バイトしか読み込めません.\n")));
+    EXPECT_STREQ(line, u8"PAGE02: 9728 バイト中 2560 バイトしか読み込めません.\n");
+    formatText(line, sizeof line, &kCuttingText, "ENDING", 0, 0);
+    EXPECT_STREQ(line, "cutting ... ENDING\n");
+}
+
+// A path as a message shows it: control characters escaped, everything
+// else as it is, cut short rather than overrun.
+struct ShownCase {
+    const char* name;
+    const char* text;
+    std::size_t size;
+    const char* shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Shown : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(Shown, EscapesControlCharacters)
+{
+    char dest[64];
+    std::memset(dest, '#', sizeof dest);
+    const ShownCase& p = GetParam();
+    EXPECT_EQ(shown(p.text, dest, p.size), dest);
+    EXPECT_STREQ(dest, p.shown);
+    // Nothing past the room given is touched.
+    for (std::size_t i = p.size; i < sizeof dest; ++i) {
+        ASSERT_EQ(dest[i], '#') << i;
+    }
+}
+
+// A table: one row to a line.
+// clang-format off
+const ShownCase kShownCases[] = {
+    {"Plain", "disk 1.d88", 64, "disk 1.d88"},
+    {"Empty", "", 64, ""},
+    {"Escape", "\x1b[2J.d88", 64, "\\x1b[2J.d88"},
+    {"UnitSeparatorAndDelete", "a\x1f\x7f", 64, "a\\x1f\\x7f"},
+    {"NewlineAndTab", "a\nb\tc", 64, "a\\x0ab\\x09c"},
+    {"Utf8AsItIs", u8"ディスク", 64, u8"ディスク"},
+    {"FitsWithRoomForAnEscape", "ab", 6, "ab"},
+    {"CutShort", "abcdefgh", 8, "abcd"},
+    {"WholeEscapeFits", "abc\x1b", 8, "abc\\x1b"},
+    {"CutBeforeAnEscape", "abc\x1b", 7, "abc"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cut, Shown, testing::ValuesIn(kShownCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cut, LinesOfEachOutcome)
 {

@@ -349,6 +349,62 @@ Bytes emptyBootImage()
     return disk.bytes();
 }
 
+// Track 0: R 1, 1, 2, 3, 3, 4; track 1: four sectors, each of 128 bytes
+// where N 1 says 256.
+Bytes pairsAndRunsImage()
+{
+    Disk disk;
+    disk.tracks[0] = plainTrack(0, 6);
+    const int rs[] = {1, 1, 2, 3, 3, 4};
+    for (std::size_t i = 0; i < 6; ++i) {
+        disk.tracks[0][i].r = static_cast<std::uint8_t>(rs[i]);
+    }
+    disk.tracks[1] = plainTrack(1, 4);
+    for (Sector& s : disk.tracks[1]) {
+        s.data.resize(128);
+    }
+    return disk.bytes();
+}
+
+const std::string kPairsAndRunsListing =
+    "disk 0: name \"\", media 0x00 (2D), not write-protected, 2896 bytes\n"
+    "  boot   dd 9a e6 33 ed d3 61 11 fd 69 a8 c4 a3 62 17 2b  ...3..a..i...b.+\n"
+    "         af ad bb 92 0c 0c 8b dc a2 78 67 44 8f 2a f5 a2  .........xgD.*..\n"
+    "  track   0: C 0 H 0, 6 sectors, R 1,1-3,3-4, N 1\n"
+    "  track   0 sector  2 (C 0 H 0 R 1 N 1): same ID as sector 1; only the first can be read\n"
+    "  track   0 sector  5 (C 0 H 0 R 3 N 1): same ID as sector 4; only the first can be read\n"
+    "  track   1: C 0 H 1, 4 sectors, R 1-4, N 1\n"
+    "  track   1 sectors 1-4: 128 bytes, shorter than the 256 of N 1\n"
+    "  absent tracks: 162\n";
+
+// A header whose table ends at entry 163: track 0 begins at 0x2AC.
+Bytes tableOf163Image()
+{
+    Disk disk;
+    disk.tracks[0] = plainTrack(0, 2);
+    Bytes bytes = disk.bytes();
+    bytes.erase(bytes.begin() + 0x2AC, bytes.begin() + 0x2B0);
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+    const std::uint8_t fields[8] = {static_cast<std::uint8_t>(size),
+                                    static_cast<std::uint8_t>(size >> 8),
+                                    0,
+                                    0,
+                                    0xAC,
+                                    0x02,
+                                    0,
+                                    0};
+    std::copy(fields, fields + 8, bytes.begin() + 0x1C);
+    return bytes;
+}
+
+const std::string kTableOf163Listing =
+    "disk 0: name \"\", media 0x00 (2D), not write-protected, 1228 bytes\n"
+    "  header: a table of 163 entries; entry 163 is the first track's bytes\n"
+    "  boot   dd 9a e6 33 ed d3 61 11 fd 69 a8 c4 a3 62 17 2b  ...3..a..i...b.+\n"
+    "         af ad bb 92 0c 0c 8b dc a2 78 67 44 8f 2a f5 a2  .........xgD.*..\n"
+    "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
+    "  absent tracks: 162\n";
+
 // The boot sector of a plain track 0.
 std::string plainBoot()
 {
@@ -417,6 +473,10 @@ const InfoCase kLayoutCases[] = {
     {"Truncated", truncatedImage, {"IMAGE"}, 0, truncatedListing, text("")},
     {"Chains", chainsImage, {"IMAGE"}, 0, chainsListing, text("")},
     {"EmptyBoot", emptyBootImage, {"IMAGE"}, 0, text(kEmptyBootListing), text("")},
+    // Two alike in a row stay two; runs of the same findings from the first
+    // sector on are said once.
+    {"PairsAndRuns", pairsAndRunsImage, {"IMAGE"}, 0, text(kPairsAndRunsListing), text("")},
+    {"TableOf163", tableOf163Image, {"IMAGE"}, 0, text(kTableOf163Listing), text("")},
     {"UnterminatedName", [] { Disk d; d.name = "SIXTEEN-CHARS-XY"; return d.bytes(); }, {"IMAGE"}, 0,
      text("disk 0: name \"SIXTEEN-CHARS-XY\", media 0x00 (2D), not write-protected, 688 bytes\n"
           "  disk: the 16-byte name field has no terminator\n"
@@ -469,6 +529,26 @@ INSTANTIATE_TEST_SUITE_P(D88info, Json, testing::ValuesIn(kInfoCases),
 INSTANTIATE_TEST_SUITE_P(Layouts, Json, testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Track 0 of three records; track 1 starts at its second, and is listed
+// there.
+Bytes joinsImage()
+{
+    Disk disk;
+    disk.tracks[0] = plainTrack(0, 3);
+    disk.trackOffsets[1] = 0x2B0 + 16 + 256;
+    return disk.bytes();
+}
+
+// Names are JSON strings whose every byte outside printable ASCII is
+// \u00NN: users' tools read them back byte for byte.
+TEST(Json, NameBytesAreEscaped)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), layoutsImage());
+    const ToolRun run = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
+    EXPECT_NE(run.out.find("\"name\":\"A B\\u001f\\u007f\""), std::string::npos);
+}
+
 // Golden documents of a few small images, every key and value pinned: what
 // users' scripts read.
 struct GoldenCase {
@@ -502,6 +582,7 @@ const GoldenCase kGoldenCases[] = {
     {"empty-boot", emptyBootImage},
     {"older-header", olderHeaderImage},
     {"layouts", layoutsImage},
+    {"joins", joinsImage},
 };
 // clang-format on
 
@@ -571,15 +652,15 @@ TEST(Output, InProportionToTheImage)
     TempDir dir;
     const Bytes bytes = chainOfAlternatingRecords();
     writeFile(dir.file("image.d88"), bytes);
-    const ToolRun text = runTool(command, {dir.file("image.d88")}, dir.path());
-    ASSERT_EQ(text.status, 0);
+    const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
+    ASSERT_EQ(listing.status, 0);
     // Two or three lines of some 60 bytes for each 16-byte record, and one
     // line for each other track: 13 bytes of text for a byte of the image.
-    EXPECT_LT(text.out.size(), 16 * bytes.size());
-    EXPECT_NE(text.out.find(
+    EXPECT_LT(listing.out.size(), 16 * bytes.size());
+    EXPECT_NE(listing.out.find(
                   command.text("  track   1: its records are those of track 0, listed there\n")),
               std::string::npos);
-    EXPECT_NE(text.out.find(
+    EXPECT_NE(listing.out.find(
                   command.text("  track 163: its records are those of track 0, listed there\n")),
               std::string::npos);
     const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());

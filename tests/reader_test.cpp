@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -565,6 +566,114 @@ TEST(Open, ReadErrorIsRemembered)
     ASSERT_TRUE(image.open(nullptr));
     EXPECT_FALSE(image.failed());
     EXPECT_EQ(image.errorNumber(), 0);
+}
+#endif
+
+// ---- What the accessors say between selections ------------------------------
+
+// Before any selection the header's fields are unknown; a selection that
+// fails forgets the earlier one's; an open that succeeds forgets an earlier
+// failure.
+TEST(Select, AccessorsFollowTheSelection)
+{
+    Disk first = smallDisk();
+    first.writeProtect = 0x10;
+    Disk second = smallDisk();
+    TestImage t(concat({first.bytes(), second.bytes()}), false);
+    EXPECT_EQ(t.image.writeProtect(), -1);
+    ASSERT_TRUE(t.image.selectDisk(1));
+    EXPECT_EQ(t.image.diskStart(), static_cast<std::int64_t>(first.bytes().size()));
+    EXPECT_EQ(t.image.writeProtect(), 0);
+    ASSERT_TRUE(t.image.selectDisk(0));
+    EXPECT_EQ(t.image.writeProtect(), 0x10);
+    EXPECT_NE(t.image.diskSizeField(), 0u);
+    EXPECT_FALSE(t.image.selectDisk(2));
+    EXPECT_EQ(t.image.diskStart(), -1);
+    EXPECT_EQ(t.image.diskSizeField(), 0u);
+    EXPECT_EQ(t.image.writeProtect(), -1);
+    EXPECT_EQ(t.image.trackStart(0), -1);
+}
+
+TEST(Open, SuccessForgetsAnEarlierFailure)
+{
+    D88Image image;
+    TempDir dir;
+    EXPECT_FALSE(image.open(dir.file("absent.d88").c_str()));
+    EXPECT_EQ(image.errorNumber(), ENOENT);
+    writeFile(dir.file("image.d88"), smallDisk().bytes());
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    EXPECT_EQ(image.errorNumber(), 0);
+    EXPECT_EQ(image.fileSize(), static_cast<std::int64_t>(smallDisk().bytes().size()));
+}
+
+// ---- The record walk's ends ---------------------------------------------------
+
+// A walk that fills the caller's array says so; one that reaches its
+// track's count says that.
+TEST(Records, FullArrayAndLastSector)
+{
+    Disk disk;
+    disk.tracks[0] = plainTrack(0, 16);
+    TestImage t(disk.bytes());
+    SectorRecord records[16];
+    TrackEnd end = TrackEnd::kNotRead;
+    EXPECT_EQ(t.image.readTrackRecords(0, records, 2, end), 2);
+    EXPECT_EQ(end, TrackEnd::kFull);
+    EXPECT_EQ(t.image.readTrackRecords(0, records, 16, end), 16);
+    EXPECT_EQ(end, TrackEnd::kLastSector);
+    EXPECT_EQ(records[15].r, 16);
+    EXPECT_EQ(records[15].held, 256);
+    EXPECT_EQ(t.image.readTrackRecords(1, records, 16, end), 0);
+    EXPECT_EQ(end, TrackEnd::kNotRead);
+}
+
+// The file ends inside the data of the last record, longer than the walk's
+// window: the walk ends, and says how much of it the file holds.
+TEST(Records, FileEndsInsideLongData)
+{
+    Disk disk;
+    disk.tracks[0] = {sectorOf(1, randomBytes(256, 3)), sectorOf(2, randomBytes(9000, 4))};
+    Bytes bytes = disk.bytes();
+    bytes.resize(bytes.size() - 3000);
+    TestImage t(bytes);
+    SectorRecord records[4];
+    TrackEnd end = TrackEnd::kNotRead;
+    ASSERT_EQ(t.image.readTrackRecords(0, records, 4, end), 2);
+    EXPECT_EQ(end, TrackEnd::kLastSector);
+    EXPECT_EQ(records[1].length, 9000);
+    EXPECT_EQ(records[1].held, 6000);
+    // A lookup of a sector past it ends too.
+    std::uint8_t data[256];
+    EXPECT_EQ(t.image.readSector(0, 0, 0, 3, 1, data, sizeof data), 0);
+}
+
+#ifndef _WIN32
+// A sector that a 64-bit seek could reach past 2 GiB is not read: the same
+// image reads the same where long is 32 bits. The file is sparse: its
+// second disk's track 0 lies 2^31 + 0x10 bytes in, where a record stands.
+TEST(TrackCheck, SectorPastTwoGiBInASparseFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("sparse.d88");
+    Disk first;
+    Disk far;
+    far.size = 0x7FFFFFF0u;
+    far.trackOffsets[0] = 0x80000010u - static_cast<std::uint32_t>(first.bytes().size());
+    Bytes head = concat({first.bytes(), far.bytes()});
+    writeFile(path, head);
+    const Bytes record = sectorRecord(sectorOf(1, kA), 1);
+    {
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fseeko(file, static_cast<off_t>(0x80000010u), SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), file), record.size());
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    D88Image image;
+    ASSERT_TRUE(image.open(path.c_str()));
+    ASSERT_TRUE(image.selectDisk(1));
+    std::uint8_t data[256];
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, data, sizeof data), 0);
 }
 #endif
 

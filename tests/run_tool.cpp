@@ -97,7 +97,18 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
                    [](std::string& word) { return word.data(); });
 
     ToolRun run;
+    // Ignored before the fork, so that a hangup sent at once finds the child
+    // ignoring it already.
+    struct sigaction hangup {};
+    if (options.ignoreHangup) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGHUP, &ignore, &hangup);
+    }
     const pid_t pid = fork();
+    if (pid != 0 && options.ignoreHangup) {
+        sigaction(SIGHUP, &hangup, nullptr);
+    }
     if (pid == 0) {
         const int out = options.outPath.empty()
                             ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
@@ -109,6 +120,9 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
             dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             setenv("LC_ALL", options.locale.c_str(), 1) != 0) {
             _exit(127);
+        }
+        if (options.closeInput) {
+            close(0);
         }
         if (options.fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),

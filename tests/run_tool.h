@@ -49,6 +49,10 @@ struct RunOptions {
     std::string outPath;
     // Where standard input comes from; /dev/null when empty.
     std::string inPath;
+    // Standard input closed, so that the program's first open takes fd 0.
+    bool closeInput = false;
+    // SIGHUP ignored, as nohup starts a program.
+    bool ignoreHangup = false;
 };
 
 // A FIFO at `path`, held open for writing while the object lives, so that

@@ -48,14 +48,14 @@ std::size_t record(Bytes& image, std::size_t at, std::uint8_t r, int count, int 
 }
 
 // One disk whose header is `header` bytes (0x288, 0x2A0 or 0x2B0) and
-// whose track 0 follows it at once: three records of 32 bytes (R 1 to 3).
-// The size field is set to the bytes written.
-Bytes shortHeaderDisk(std::size_t header)
+// whose track 0 follows it at once: three records of `length` bytes (R 1
+// to 3), 32 unless told. The size field is set to the bytes written.
+Bytes shortHeaderDisk(std::size_t header, int length = 32)
 {
-    Bytes image(header + std::size_t{3} * 48, 0);
+    Bytes image(header + 3 * (16 + static_cast<std::size_t>(length)), 0);
     std::size_t at = header;
     for (std::uint8_t r = 1; r <= 3; ++r) {
-        at = record(image, at, r, 3, 32);
+        at = record(image, at, r, 3, length);
     }
     put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
     put32(image, 0x20, static_cast<std::uint32_t>(header));
@@ -179,6 +179,14 @@ const SurveyCase kSurveyCases[] = {
      {"0:3:lastSector:"}, ""},
     {"Table160", [] { return shortHeaderDisk(0x2A0); }, 0, 160, 0x2A0,
      {{159, EntryState::kAbsent}, {160, EntryState::kNotATrack}}, {"0:3:lastSector:"}, ""},
+    // Track 0 right after the first entry: the records are long enough for
+    // the file to hold a whole header's 688 bytes.
+    {"TableOfOne", [] { return shortHeaderDisk(0x24, 0x100); }, 0, 1, 0x24,
+     {{0, EntryState::kTrack}, {1, EntryState::kNotATrack}}, {"0:3:lastSector:"}, ""},
+    // The first track the table names need not be track 0.
+    {"FirstTrackNotTrackZero",
+     [] { Bytes b = shortHeaderDisk(0x2A0); put32(b, 0x20, 0); put32(b, 0x24, 0x2A0); return b; }, 0, 160, 0x2A0,
+     {{0, EntryState::kAbsent}, {1, EntryState::kTrack}, {160, EntryState::kNotATrack}}, {"1:3:lastSector:"}, ""},
     {"Table164", [] { return shortHeaderDisk(0x2B0); }, 0, 164, 0x2B0,
      {{163, EntryState::kAbsent}}, {"0:3:lastSector:"}, ""},
     // An offset that is no place in the table leaves all 164 entries.
@@ -194,6 +202,8 @@ const SurveyCase kSurveyCases[] = {
      {{1, EntryState::kSameAs}}, {"0:3:lastSector:"}, ""},
     // A walk that starts inside an earlier one's records lists none.
     {"StartsInsideAnEarlierWalk", [] { return withSecond(0x2B0 + 48); }, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:joinsTrack:joinsTrack"}, ""},
+    {"StartsAtTheLastRecordOfAnEarlierWalk", [] { return withSecond(0x2B0 + 2 * 48); }, 0, 164, 0x2B0,
      {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:joinsTrack:joinsTrack"}, ""},
     // One that starts before an earlier walk stops where that one began.
     {"RunsIntoAnEarlierWalk",
@@ -232,6 +242,49 @@ TEST(Survey, AWalkIntoAnotherDiskNamesIt)
     EXPECT_STREQ(survey.track.findings.items[0].message,
                  "its records are those of disk 0 track 1, listed there");
 }
+
+// The read statuses the PC-98 disk BIOS gives, by name; any other in hex.
+struct StatusCase {
+    int status;
+    const char* message;
+};
+
+class Status : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(Status, IsNamed)
+{
+    Bytes image = shortHeaderDisk(0x2B0);
+    image[0x2B0 + 8] = static_cast<std::uint8_t>(GetParam().status);
+    TempDir dir;
+    writeFile(dir.file("image.d88"), image);
+    D88Image reader;
+    ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
+    FileSurvey file;
+    surveyFile(reader, file);
+    survey.walks.walkCount = 0;
+    ASSERT_TRUE(surveyDisk(reader, file, 0, survey.disk));
+    surveyTrack(reader, survey.disk, 0, survey.walks, survey.track);
+    Findings findings;
+    recordFindings(survey.disk, survey.track, 0, findings);
+    ASSERT_EQ(findings.count, 2);  // 32 bytes, shorter than N 1's 256; the status
+    EXPECT_STREQ(findings.items[1].code, "status");
+    EXPECT_STREQ(findings.items[1].message, GetParam().message);
+}
+
+// A table: one row to a line.
+// clang-format off
+const StatusCase kStatusCases[] = {
+    {0x10, "status 0x10: control mark (deleted data)"},
+    {0xA0, "status 0xa0: ID CRC error"},
+    {0xB0, "status 0xb0: data CRC error"},
+    {0xC0, "status 0xc0: no data"},
+    {0xE0, "status 0xe0: missing address mark"},
+    {0xF0, "status 0xf0: missing data mark"},
+    {0xF1, "status 0xf1"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Survey, Status, testing::ValuesIn(kStatusCases));
 
 // Records with an ID that an earlier record has name the first.
 TEST(Survey, RepeatedIdsNameTheFirst)

@@ -472,6 +472,49 @@ TEST(Cut, SignalLeavesNoShortFile)
     EXPECT_GT(interrupted, 0);
 }
 
+// A run started as nohup starts it keeps SIGHUP ignored: a hangup does not
+// end it, and every file is made whole.
+TEST(Cut, IgnoredHangupStaysIgnored)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the signal would be the launcher's";
+    }
+    TempDir dir;
+    const Disk disk = wexelDisk();
+    writeFile(dir.file("image.d88"), disk.bytes());
+    for (int moment = 0; moment < 10; ++moment) {
+        const std::string cwd = dir.file("run" + std::to_string(moment));
+        std::filesystem::create_directory(cwd);
+        RunOptions options;
+        options.ignoreHangup = true;
+        options.signal = SIGHUP;
+        options.signalAfterMicroseconds = 200 * moment;
+        const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
+        EXPECT_EQ(run.signal, 0) << moment;
+        EXPECT_EQ(run.status, 0) << moment;
+        EXPECT_EQ(filesIn(cwd).size(), 11u) << moment;
+    }
+}
+
+// With standard input closed, a file's temporary may be descriptor 0.
+TEST(Cut, ClosedStandardInput)
+{
+    TempDir dir;
+    const Disk disk = wexelDisk();
+    writeFile(dir.file("image.d88"), disk.bytes());
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    RunOptions options;
+    options.closeInput = true;
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::map<std::string, Bytes> left = filesIn(cwd);
+    ASSERT_EQ(left.size(), 11u);
+    for (const FileRow& row : kFiles) {
+        EXPECT_EQ(left.at(row.name), plainRun(disk, row.track, row.length)) << row.name;
+    }
+}
+
 // The Wexel disk without track 2, so that PAGE01 cannot be read, and
 // without sector 11 of track 10, so that PAGE02 breaks off after 2,560 of
 // its 9,728 bytes.

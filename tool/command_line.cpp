@@ -69,8 +69,9 @@ const char* shown(const char* text, char* dest, std::size_t size)
             dest[used++] = static_cast<char>(c);
         }
     }
+    // Each step above leaves room for the terminator.
     if (size > 0) {
-        dest[used < size ? used : size - 1] = '\0';
+        dest[used] = '\0';
     }
     return dest;
 }
