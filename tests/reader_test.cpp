@@ -11,6 +11,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -653,6 +654,11 @@ TEST(Records, FileEndsInsideLongData)
 // second disk's track 0 lies 2^31 + 0x10 bytes in, where a record stands.
 TEST(TrackCheck, SectorPastTwoGiBInASparseFile)
 {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < 0x80000100u) {
+        GTEST_SKIP() << "a file-size limit below 2 GiB";
+    }
     TempDir dir;
     const std::string path = dir.file("sparse.d88");
     Disk first;

@@ -1,0 +1,128 @@
+// The page's worker: the program's C++ code, compiled to WebAssembly, runs
+// here, off the page's thread, so that a large image never freezes the
+// page. It takes plain messages and answers with plain data: the cut's
+// outcome and files, the survey of the image, a sector's bytes. It parses
+// nothing of the format itself. createWexelcut comes from the module's
+// source, which the page puts before this one's.
+/* global createWexelcut */
+
+let program = null;
+// The image the answers are about: its bytes, its path in the module's
+// file system, and its survey.
+let image = null;
+
+const loaded = createWexelcut().then(
+  (p) => {
+    program = p;
+    postMessage({ type: 'ready', version: p.UTF8ToString(p._wexelcutVersion()) });
+  },
+  (error) => postMessage({ type: 'failed', message: String(error?.message ?? error) }),
+);
+
+function forget() {
+  if (image) {
+    program.FS.unlink(image.path);
+    image = null;
+  }
+}
+
+let serial = 0;
+
+// The cut in a fresh directory: its outcome and the files it left, which
+// are handed over and gone from the file system afterwards.
+function cut(path) {
+  const { FS } = program;
+  const dir = `/cut${++serial}`;
+  FS.mkdir(dir);
+  FS.chdir(dir);
+  let outcome;
+  try {
+    outcome = JSON.parse(program.ccall('cutJson', 'string', ['string'], [path]));
+  } finally {
+    FS.chdir('/');
+  }
+  const files = [];
+  for (const name of FS.readdir(dir)) {
+    if (name === '.' || name === '..') continue;
+    files.push([name, FS.readFile(`${dir}/${name}`)]);
+    FS.unlink(`${dir}/${name}`);
+  }
+  FS.rmdir(dir);
+  return { outcome, files };
+}
+
+function survey(path) {
+  const json = `${path}.json`;
+  const ok = program.ccall('surveyJson', 'number', ['string', 'string'], [path, json]);
+  if (!ok) return null;
+  const text = program.FS.readFile(json, { encoding: 'utf8' });
+  program.FS.unlink(json);
+  return JSON.parse(text);
+}
+
+// A disk without its tracks' records: what the page needs to list disks.
+function summary(disk) {
+  if (!disk.readable) return disk;
+  const { tracks, ...rest } = disk;
+  const states = {};
+  for (const t of tracks) states[t.state] = (states[t.state] ?? 0) + 1;
+  return { ...rest, entryStates: states };
+}
+
+const handlers = {
+  open({ name, bytes }) {
+    forget();
+    const path = `/image${++serial}.d88`;
+    program.FS.writeFile(path, bytes);
+    image = { name, path, bytes };
+    postMessage({ type: 'progress', stage: 'cut' });
+    const { outcome, files } = cut(path);
+    postMessage({ type: 'progress', stage: 'survey' });
+    image.survey = survey(path);
+    const disks = image.survey ? image.survey.disks : null;
+    return {
+      outcome,
+      files,
+      size: bytes.length,
+      disks: disks ? disks.map(summary) : null,
+      transfer: files.map(([, data]) => data.buffer),
+    };
+  },
+  disk({ index }) {
+    return { disk: image?.survey?.disks[index] ?? null };
+  },
+  sector({ disk, track, c, h, r, n }) {
+    const got = program.ccall('readSectorData', 'number',
+      ['string', 'number', 'number', 'number', 'number', 'number', 'number'],
+      [image.path, disk, track, c, h, r, n]);
+    const at = program._sectorData();
+    const bytes = program.HEAPU8.slice(at, at + got);
+    return { bytes, transfer: [bytes.buffer] };
+  },
+  // A track's records as the file stores them, from the survey's places:
+  // from the track's first header to the end of its last record's data.
+  track({ disk, track }) {
+    const d = image.survey.disks[disk];
+    const t = d.tracks[track];
+    if (!t.records || t.records.length === 0) return { bytes: new Uint8Array(0) };
+    const start = d.offset + t.offset;
+    const last = t.records[t.records.length - 1];
+    const bytes = image.bytes.slice(start, last.dataOffset + last.held);
+    return { bytes, transfer: [bytes.buffer] };
+  },
+};
+
+onmessage = async (event) => {
+  const { id, type, ...args } = event.data;
+  await loaded;
+  if (!program) {
+    postMessage({ id, type: 'error', message: 'the program could not be loaded' });
+    return;
+  }
+  try {
+    const { transfer = [], ...answer } = handlers[type](args);
+    postMessage({ id, type: 'done', ...answer }, transfer);
+  } catch (error) {
+    postMessage({ id, type: 'error', message: String(error?.message ?? error) });
+  }
+};
