@@ -115,9 +115,15 @@ private:
 
 class JsonListing {
 public:
-    JsonListing(std::FILE* out, const char* path) : json(out), path(path) {}
+    JsonListing(std::FILE* out, const char* path, int only, bool tracks)
+        : json(out), path(path), only(only), tracks(tracks)
+    {
+    }
 
     bool failed() const { return std::ferror(json.out) != 0; }
+    bool wants(int index) const { return only < 0 || index == only; }
+    // The walks of the disks listed and of those before them.
+    bool walks(int index) const { return tracks && (only < 0 || index <= only); }
 
     void beginFile(const FileSurvey& file)
     {
@@ -169,13 +175,17 @@ public:
             }
             json.close(']');
         }
-        json.key("tracks");
-        json.open('[');
+        if (tracks) {
+            json.key("tracks");
+            json.open('[');
+        }
     }
 
     void endDisk(const DiskSurvey& disk)
     {
-        json.close(']');
+        if (tracks) {
+            json.close(']');
+        }
         json.field("absentTracks", disk.absentTracks);
         json.close('}');
     }
@@ -233,13 +243,21 @@ public:
 private:
     JsonWriter json;
     const char* path;
+    const int only;
+    const bool tracks;
 };
 
 }  // namespace
 
 bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey& survey)
 {
-    JsonListing listing(out, path);
+    return writeJsonPart(out, image, path, survey, -1, true);
+}
+
+bool writeJsonPart(std::FILE* out, D88Image& image, const char* path, Survey& survey, int disk,
+                   bool tracks)
+{
+    JsonListing listing(out, path, disk, tracks);
     surveyImage(image, survey, listing);
     return !listing.failed();
 }

@@ -18,6 +18,14 @@ constexpr int kJsonFormat = 1;
 bool writeTextListing(std::FILE* out, D88Image& image, Survey& survey);
 bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey& survey);
 
+// The JSON document of part of the image, for a page that shows one disk
+// at a time: only disk `disk` (all of them when -1), with its tracks'
+// walks or without them ("tracks" left out). The disks before the one
+// listed are walked unseen, so that its tracks read as in the whole
+// document.
+bool writeJsonPart(std::FILE* out, D88Image& image, const char* path, Survey& survey, int disk,
+                   bool tracks);
+
 // A name or path for a terminal or a text: printable ASCII as it is, any
 // other byte, and the quote and backslash, as \xNN.
 void writeEscaped(std::FILE* out, const char* text);

@@ -22,9 +22,9 @@ void sayAboutImage(const char* path, int error)
 
 // What the run wrote on standard output is its product: an output that
 // could not be written is a failure.
-int finishOutput(int status)
+int finishOutput(int status, bool written = true)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || !written) {
         std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno));
         return 1;
     }
@@ -35,7 +35,7 @@ int finishOutput(int status)
 
 int main(int argc, char* argv[])
 {
-    char** args = argv;
+    char** args = nullptr;
     argc = utf8Arguments(argc, argv, args);
     argv = args;
     const char* kUsage = "usage: d88info [--json] IMAGE\n";
@@ -67,11 +67,8 @@ int main(int argc, char* argv[])
         sayAboutImage(path, image.errorNumber());
         return 1;
     }
-    if (json) {
-        writeJsonListing(stdout, image, path, survey);
-    } else {
-        writeTextListing(stdout, image, survey);
-    }
+    const bool written = json ? writeJsonListing(stdout, image, path, survey)
+                              : writeTextListing(stdout, image, survey);
 
     // A listing of what a failed read left is not the image: the reason goes
     // after what was listed before it. The listing is the product: an output
@@ -82,6 +79,5 @@ int main(int argc, char* argv[])
         sayAboutImage(path, image.errorNumber());
         status = 1;
     }
-    image.open(nullptr);
-    return finishOutput(status);
+    return finishOutput(status, written);
 }

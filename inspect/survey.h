@@ -165,8 +165,11 @@ bool isUnformatted(const TrackSurvey& track);
 
 // The whole image, handed to a face in turn: the file, then each disk, each
 // of its table entries, and for an entry that is a track, the track; each
-// track is walked once, as it is handed over. It stops early when a read
-// of the image fails or the face cannot write (face.failed()).
+// track is walked once, as it is handed over. A face may want some disks
+// only (face.wants), or none of their tracks (face.wantsTracks): the disks
+// before a wanted one are still walked, unseen (face.walks), since a walk
+// stops where an earlier one's records are. It stops early when a read of
+// the image fails or the face cannot write (face.failed()).
 template <class Face>
 void surveyImage(D88Image& image, Survey& survey, Face& face)
 {
@@ -175,20 +178,31 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
     face.beginFile(survey.file);
     for (int index = 0; index < survey.file.disks && !image.failed() && !face.failed(); ++index) {
         DiskSurvey& disk = survey.disk;
+        const bool shown = face.wants(index);
         if (!surveyDisk(image, survey.file, index, disk)) {
-            face.unreadableDisk(disk);
+            if (shown) {
+                face.unreadableDisk(disk);
+            }
             continue;
         }
-        face.beginDisk(disk);
-        for (int track = 0; track < kTrackCount && !image.failed() && !face.failed(); ++track) {
+        if (shown) {
+            face.beginDisk(disk);
+        }
+        const bool walked = face.walks(index);
+        for (int track = 0; track < kTrackCount && walked && !image.failed() && !face.failed();
+             ++track) {
             if (disk.entries[track].state == EntryState::kTrack) {
                 surveyTrack(image, disk, track, survey.walks, survey.track);
-                face.track(disk, survey.track);
-            } else {
+                if (shown) {
+                    face.track(disk, survey.track);
+                }
+            } else if (shown) {
                 face.entry(disk, track);
             }
         }
-        face.endDisk(disk);
+        if (shown) {
+            face.endDisk(disk);
+        }
     }
     face.endFile(survey.file, image.failed());
 }

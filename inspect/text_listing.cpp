@@ -22,6 +22,8 @@ public:
     explicit TextListing(std::FILE* out) : out(out) {}
 
     bool failed() const { return std::ferror(out) != 0; }
+    static bool wants(int) { return true; }
+    static bool walks(int) { return true; }
 
     void beginFile(const FileSurvey&) {}
 

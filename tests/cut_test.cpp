@@ -218,6 +218,13 @@ const ShownCase kShownCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cut, Shown, testing::ValuesIn(kShownCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Cut, ShownWithNoRoomWritesNothing)
+{
+    char dest[4] = {'#', '#', '#', '#'};
+    shown("abc", dest, 0);
+    EXPECT_EQ(dest[0], '#');
+}
+
 TEST(Cut, LinesOfEachOutcome)
 {
     CutOutcome outcome{};

@@ -477,6 +477,13 @@ const InfoCase kLayoutCases[] = {
     // sector on are said once.
     {"PairsAndRuns", pairsAndRunsImage, {"IMAGE"}, 0, text(kPairsAndRunsListing), text("")},
     {"TableOf163", tableOf163Image, {"IMAGE"}, 0, text(kTableOf163Listing), text("")},
+    {"OneEntryPastTheSize", [] { Disk d; d.tracks[0] = plainTrack(0, 1); d.trackOffsets[2] = 0x400; return d.bytes(); }, {"IMAGE"}, 0,
+     [](const std::string&) {
+         return "disk 0: name \"\", media 0x00 (2D), not write-protected, 960 bytes\n" + bootDump(plainTrack(0, 1).at(0).data) +
+                "  track   0: C 0 H 0, 1 sector, R 1, N 1\n"
+                "  track   2: table entry past the disk's size (960)\n"
+                "  absent tracks: 162\n";
+     }, text("")},
     {"UnterminatedName", [] { Disk d; d.name = "SIXTEEN-CHARS-XY"; return d.bytes(); }, {"IMAGE"}, 0,
      text("disk 0: name \"SIXTEEN-CHARS-XY\", media 0x00 (2D), not write-protected, 688 bytes\n"
           "  disk: the 16-byte name field has no terminator\n"

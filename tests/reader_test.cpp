@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -113,6 +115,8 @@ TEST(Open, NullPathClosesAndForgetsTheDisks)
     EXPECT_TRUE(t.image.open(nullptr));
     EXPECT_EQ(t.image.diskCount(), 0);
     EXPECT_EQ(t.image.mediaType(), -1);
+    EXPECT_EQ(t.image.writeProtect(), -1);
+    EXPECT_EQ(t.image.fileSize(), -1);
     EXPECT_FALSE(t.image.selectDisk(0));
     std::uint8_t data[256];
     EXPECT_EQ(t.image.readSector(0, 0, 0, 1, 1, data, sizeof data), 0);
@@ -554,6 +558,29 @@ TEST(Open, PipeFails)
 #endif
 
 #ifdef __linux__
+// An image refused for what it is leaves no descriptor open behind it.
+TEST(Open, RefusedImagesLeaveNoDescriptor)
+{
+    auto open = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    };
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const std::size_t before = open();
+    D88Image image;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(image.open(dir.path().c_str()));
+        EXPECT_FALSE(image.open(dir.file("fifo").c_str()));
+        EXPECT_FALSE(image.open("/dev/null"));
+    }
+    EXPECT_EQ(open(), before);
+}
+
 // A read of /proc/self/mem at offset 0 fails with EIO: the file opens, the
 // error is remembered, and nothing is read from then on.
 TEST(Open, ReadErrorIsRemembered)

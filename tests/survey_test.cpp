@@ -4,12 +4,14 @@
 // reader's constants.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "d88_builder.h"
+#include "inspect/listing.h"
 #include "inspect/survey.h"
 
 namespace d88test {
@@ -243,6 +245,49 @@ TEST(Survey, AWalkIntoAnotherDiskNamesIt)
                  "its records are those of disk 0 track 1, listed there");
 }
 
+// A sector off its track: on single-sided media a track is its cylinder,
+// on the others twice the cylinder and the head.
+struct OffTrackCase {
+    int media;
+    const char* message;
+};
+
+class OffTrack : public testing::TestWithParam<OffTrackCase> {};
+
+TEST_P(OffTrack, NamesTheTrackItBelongsTo)
+{
+    Bytes image = shortHeaderDisk(0x2B0);
+    image[0x1B] = static_cast<std::uint8_t>(GetParam().media);
+    image[0x2B0 + 48] = 3;  // the second record's C
+    TempDir dir;
+    writeFile(dir.file("image.d88"), image);
+    D88Image reader;
+    ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
+    FileSurvey file;
+    surveyFile(reader, file);
+    survey.walks.walkCount = 0;
+    ASSERT_TRUE(surveyDisk(reader, file, 0, survey.disk));
+    surveyTrack(reader, survey.disk, 0, survey.walks, survey.track);
+    Findings findings;
+    recordFindings(survey.disk, survey.track, 1, findings);
+    ASSERT_GE(findings.count, 1);
+    EXPECT_STREQ(findings.items[findings.count - 1].code, "offTrack");
+    EXPECT_STREQ(findings.items[findings.count - 1].message, GetParam().message);
+}
+
+// A table: one row to a line.
+// clang-format off
+const OffTrackCase kOffTrackCases[] = {
+    {0x00, "C and H belong to track 6"},
+    {0x10, "C and H belong to track 6"},
+    {0x20, "C and H belong to track 6"},
+    {0x30, "C belongs to track 3"},
+    {0x40, "C belongs to track 3"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Survey, OffTrack, testing::ValuesIn(kOffTrackCases));
+
 // The read statuses the PC-98 disk BIOS gives, by name; any other in hex.
 struct StatusCase {
     int status;
@@ -285,6 +330,44 @@ const StatusCase kStatusCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Survey, Status, testing::ValuesIn(kStatusCases));
+
+// The page's part of the document: one disk reads as in the whole, its
+// walks stopping where the disks before it were walked, unseen; without its
+// tracks, a disk says no more than its header.
+std::string jsonOf(const Bytes& bytes, int disk, bool tracks)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), bytes);
+    D88Image image;
+    EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
+    std::FILE* out = std::fopen(dir.file("out.json").c_str(), "w");
+    EXPECT_NE(out, nullptr);
+    EXPECT_TRUE(writeJsonPart(out, image, "image.d88", survey, disk, tracks));
+    std::fclose(out);
+    const Bytes text = readFile(dir.file("out.json"));
+    return std::string(text.begin(), text.end());
+}
+
+// The disks array of a document, without its brackets.
+std::string disksOf(const std::string& document)
+{
+    const std::size_t start = document.find("\"disks\":[") + 9;
+    return document.substr(start, document.rfind("]}") - start);
+}
+
+TEST(Survey, OneDiskReadsAsInTheWhole)
+{
+    const Bytes bytes = sharedDisks();
+    const std::string whole = disksOf(jsonOf(bytes, -1, true));
+    const std::string first = disksOf(jsonOf(bytes, 0, true));
+    const std::string second = disksOf(jsonOf(bytes, 1, true));
+    EXPECT_EQ(whole, first + "," + second);
+    EXPECT_NE(second.find("\"end\":\"joinsTrack\",\"joinsDisk\":0,\"joinsTrack\":1"),
+              std::string::npos);
+    const std::string headers = disksOf(jsonOf(bytes, -1, false));
+    EXPECT_EQ(headers.find("\"tracks\""), std::string::npos);
+    EXPECT_NE(headers.find("\"absentTracks\":162}"), std::string::npos);
+}
 
 // Records with an ID that an earlier record has name the first.
 TEST(Survey, RepeatedIdsNameTheFirst)

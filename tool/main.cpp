@@ -3,7 +3,7 @@
 
 int main(int argc, char* argv[])
 {
-    char** args = argv;
+    char** args = nullptr;
     const int count = utf8Arguments(argc, argv, args);
     return wexelcutMain(count, args);
 }
