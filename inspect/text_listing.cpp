@@ -202,8 +202,8 @@ private:
         }
     }
 
-    // The sectors worth a look. A run of sectors in a row with the same
-    // findings is said once for all of them.
+    // The sectors worth a look, of a track that has some. A run of sectors
+    // in a row with the same findings is said once for all of them.
     void sectors(const DiskSurvey& disk, const TrackSurvey& track)
     {
         Findings run;
@@ -220,9 +220,7 @@ private:
             run = next;
             runStart = i;
         }
-        if (track.listed > 0) {
-            sectorRun(track, runStart, track.listed - 1, run);
-        }
+        sectorRun(track, runStart, track.listed - 1, run);
     }
 
     void sectorRun(const TrackSurvey& track, int first, int last, const Findings& findings)

@@ -208,6 +208,7 @@ const ShownCase kShownCases[] = {
     {"UnitSeparatorAndDelete", "a\x1f\x7f", 64, "a\\x1f\\x7f"},
     {"NewlineAndTab", "a\nb\tc", 64, "a\\x0ab\\x09c"},
     {"Utf8AsItIs", u8"ディスク", 64, u8"ディスク"},
+    {"RoomForTheEndAlone", "abc", 1, ""},
     {"FitsWithRoomForAnEscape", "ab", 6, "ab"},
     {"CutShort", "abcdefgh", 8, "abcd"},
     {"WholeEscapeFits", "abc\x1b", 8, "abc\\x1b"},

@@ -377,6 +377,32 @@ const std::string kPairsAndRunsListing =
     "  track   1 sectors 1-4: 128 bytes, shorter than the 256 of N 1\n"
     "  absent tracks: 162\n";
 
+// The edges of printable ASCII, in the name and in the boot sector; and two
+// tracks in a row that repeat two different earlier ones.
+Bytes edgesOfAsciiImage()
+{
+    Disk disk;
+    disk.name = "~ } \x7f";
+    disk.tracks[0] = plainTrack(0, 1);
+    disk.tracks[1] = plainTrack(1, 1);
+    const std::uint8_t edges[] = {0x1f, 0x20, 0x7e, 0x7f, 0x80, 0xff};
+    std::copy(std::begin(edges), std::end(edges), disk.tracks[0][0].data.begin());
+    Bytes bytes = disk.bytes();
+    const std::uint8_t entries[8] = {0xb0, 0x02, 0, 0, 0xc0, 0x03, 0, 0};  // tracks 0 and 1
+    std::copy(std::begin(entries), std::end(entries), bytes.begin() + 0x28);
+    return bytes;
+}
+
+const std::string kEdgesOfAsciiListing =
+    "disk 0: name \"~ } \\x7f\", media 0x00 (2D), not write-protected, 1232 bytes\n"
+    "  boot   1f 20 7e 7f 80 ff 61 11 fd 69 a8 c4 a3 62 17 2b  . ~...a..i...b.+\n"
+    "         af ad bb 92 0c 0c 8b dc a2 78 67 44 8f 2a f5 a2  .........xgD.*..\n"
+    "  track   0: C 0 H 0, 1 sector, R 1, N 1\n"
+    "  track   1: C 0 H 1, 1 sector, R 1, N 1\n"
+    "  track   2: the offset of track 0 (0x2b0), listed there\n"
+    "  track   3: the offset of track 1 (0x3c0), listed there\n"
+    "  absent tracks: 160\n";
+
 // A header whose table ends at entry 163: track 0 begins at 0x2AC.
 Bytes tableOf163Image()
 {
@@ -477,6 +503,7 @@ const InfoCase kLayoutCases[] = {
     // sector on are said once.
     {"PairsAndRuns", pairsAndRunsImage, {"IMAGE"}, 0, text(kPairsAndRunsListing), text("")},
     {"TableOf163", tableOf163Image, {"IMAGE"}, 0, text(kTableOf163Listing), text("")},
+    {"EdgesOfAscii", edgesOfAsciiImage, {"IMAGE"}, 0, text(kEdgesOfAsciiListing), text("")},
     {"OneEntryPastTheSize", [] { Disk d; d.tracks[0] = plainTrack(0, 1); d.trackOffsets[2] = 0x400; return d.bytes(); }, {"IMAGE"}, 0,
      [](const std::string&) {
          return "disk 0: name \"\", media 0x00 (2D), not write-protected, 960 bytes\n" + bootDump(plainTrack(0, 1).at(0).data) +

@@ -675,6 +675,22 @@ TEST(Records, FileEndsInsideLongData)
     EXPECT_EQ(t.image.readSector(0, 0, 0, 3, 1, data, sizeof data), 0);
 }
 
+// A last record that holds no data and ends the file exactly is a record.
+TEST(Records, LastHeaderEndsTheFile)
+{
+    Disk disk;
+    disk.tracks[0] = {sectorOf(1, kA), sectorOf(2, Bytes())};
+    TestImage t(disk.bytes());
+    SectorRecord records[4];
+    TrackEnd end = TrackEnd::kNotRead;
+    ASSERT_EQ(t.image.readTrackRecords(0, records, 4, end), 2);
+    EXPECT_EQ(end, TrackEnd::kLastSector);
+    EXPECT_EQ(records[1].r, 2);
+    EXPECT_EQ(records[1].length, 0);
+    std::uint8_t ids[8];
+    EXPECT_EQ(t.image.readTrackIds(0, ids, sizeof ids), 8);
+}
+
 #ifndef _WIN32
 // A sector that a 64-bit seek could reach past 2 GiB is not read: the same
 // image reads the same where long is 32 bits. The file is sparse: its

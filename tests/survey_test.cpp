@@ -236,6 +236,18 @@ TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
                  "the file holds 1376 bytes after the 64th disk, not listed");
 }
 
+TEST(Survey, AWalkThatRunsIntoAnotherNamesIt)
+{
+    Bytes bytes = withSecond(0x2B0);
+    put32(bytes, 0x20, 0x2B0 + 48);
+    surveyOf(bytes, 0);
+    EXPECT_EQ(survey.track.index, 1);
+    EXPECT_EQ(survey.track.joinsDisk, 0);
+    EXPECT_EQ(survey.track.joinsTrack, 0);
+    EXPECT_STREQ(survey.track.findings.items[0].message,
+                 "then it runs into those of track 0, listed there");
+}
+
 TEST(Survey, AWalkIntoAnotherDiskNamesIt)
 {
     const Surveyed s = surveyOf(sharedDisks(), 0);

@@ -1,10 +1,12 @@
-// The page in a real browser: Debian's Chromium, headless, driven by
-// playwright-core. Each image goes in through the file chooser as a user's
-// would; what the page says, the files it hands out and its disk map are
-// checked against the native wexelcut on the same image.
-//   node --test tests/web_test.mjs   with WEB_SITE, WEB_NATIVE, WEB_OUT set:
-//   the built site, the native build (wexelcut, tests/make_image), and the
-//   folder for the map's screenshot.
+// The page in two real browsers, Debian's Chromium and Firefox ESR, driven
+// by puppeteer-core (which runs on Debian 12's Node.js 18): the cut's files
+// against the native program's bytes, the map by keyboard and pointer, the
+// details beside the map, a sector's bytes, the disk summary, several disks,
+// colours and contrast, no long task while a large file is taken, drops
+// anywhere, and axe-core over each state of the page.
+//   WEB_SITE=build-web/site WEB_NATIVE=build-web-native node --test tests/web_test.mjs
+// WEB_BROWSERS names the browsers to use (chromium,firefox); WEB_OUT is
+// where the screenshots go.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,78 +14,120 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 import { unzipSync } from 'fflate';
+
+const require = createRequire(import.meta.url);
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 const site = process.env.WEB_SITE;
 const native = process.env.WEB_NATIVE;
 const out = process.env.WEB_OUT ?? os.tmpdir();
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wexelcut-web-'));
+const wanted = (process.env.WEB_BROWSERS ?? 'chromium,firefox').split(',').filter(Boolean);
 
-// The browser: from WEB_CHROMIUM, or chromium on PATH.
-function chromiumPath() {
-  if (process.env.WEB_CHROMIUM) return process.env.WEB_CHROMIUM;
+// A browser's program: named by the environment, or found on PATH.
+function onPath(...names) {
   for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    const candidate = path.join(dir, 'chromium');
-    if (fs.existsSync(candidate)) return candidate;
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
   }
-  throw new Error('chromium not found on PATH (Debian: chromium); or set WEB_CHROMIUM');
+  return null;
 }
 
-// The images: the synthetic Wexel X1 disk, a damaged one, another disk, an
-// empty file, and a file that is not a D88 image.
+const browsers = {
+  chromium: () => ({
+    executablePath: process.env.WEB_CHROMIUM ?? onPath('chromium', 'chromium-browser'),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+  }),
+  firefox: () => ({
+    browser: 'firefox',
+    executablePath: process.env.WEB_FIREFOX ?? onPath('firefox-esr', 'firefox'),
+  }),
+};
+
+// ---- Images --------------------------------------------------------------------
+
 const images = {};
+
+function le32(bytes, at, value) {
+  bytes[at] = value & 0xff;
+  bytes[at + 1] = (value >>> 8) & 0xff;
+  bytes[at + 2] = (value >>> 16) & 0xff;
+  bytes[at + 3] = (value >>> 24) & 0xff;
+}
+
+// A disk written byte by byte: tracks of `sectors` records of 128 << n
+// bytes each, C = track >> 1, H = track & 1; a count of 0 for an
+// unformatted track.
+function disk({ name = '', media = 0, tracks = 0, sectors = 16, n = 1, unformatted = false }) {
+  const length = unformatted ? 0 : 128 << n;
+  const perTrack = unformatted ? 16 : sectors * (16 + length);
+  const bytes = new Uint8Array(0x2b0 + tracks * perTrack);
+  new TextEncoder().encodeInto(name, bytes);
+  bytes[0x1b] = media;
+  le32(bytes, 0x1c, bytes.length);
+  for (let track = 0; track < tracks; ++track) {
+    const start = 0x2b0 + track * perTrack;
+    le32(bytes, 0x20 + 4 * track, start);
+    for (let s = 0; s < (unformatted ? 1 : sectors); ++s) {
+      const at = start + s * (16 + length);
+      bytes.set([track >> 1, track & 1, s + 1, n, unformatted ? 0 : sectors, 0], at);
+      bytes[at + 14] = length & 0xff;
+      bytes[at + 15] = length >> 8;
+      for (let i = 0; i < length; ++i) bytes[at + 16 + i] = (track * 31 + s * 7 + i) & 0xff;
+    }
+  }
+  return bytes;
+}
+
 function makeImages() {
-  images.whole = path.join(work, 'wexel-x1.d88');
+  const write = (name, bytes) => {
+    images[name] = path.join(work, `${name}.d88`);
+    fs.writeFileSync(images[name], bytes);
+  };
+  images.whole = path.join(work, 'whole.d88');
   images.damaged = path.join(work, 'damaged.d88');
   execFileSync(path.join(native, 'tests', 'make_image'), [images.whole]);
   execFileSync(path.join(native, 'tests', 'make_image'), ['--damaged', images.damaged]);
   const other = fs.readFileSync(images.whole);
   other[0x2b0 + 16 + 1] ^= 0x20; // the signature's first letter
-  images.other = path.join(work, 'other.d88');
-  fs.writeFileSync(images.other, other);
-  images.empty = path.join(work, 'empty.d88');
-  fs.writeFileSync(images.empty, Buffer.alloc(0));
-  images.text = path.join(work, 'notes.d88');
-  fs.writeFileSync(images.text, 'These are notes, not a disk image.\n'.repeat(150));
+  write('other', other);
+  write('empty', new Uint8Array(0));
+  write('text', Buffer.from('These are notes, not a disk image.\n'.repeat(150)));
+  write('hd', disk({ name: 'HD DISK', media: 0x20, tracks: 4, sectors: 8, n: 3 }));
+  write('unformatted', disk({ name: 'BLANK', tracks: 4, unformatted: true }));
+  write('two', Buffer.concat([disk({ name: 'FIRST', tracks: 2 }), disk({ name: '', media: 0x10, tracks: 3 })]));
 }
 
-// What the native program does with an image, in a directory of its own:
-// its status, its lines (UTF-8, as the page shows them) and its files.
 function cutNatively(image) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
-  let status = 0;
-  let stdout = '';
-  let stderr = '';
-  try {
-    stdout = execFileSync(path.join(native, 'wexelcut'), [image], {
-      cwd: dir, env: { ...process.env, LC_ALL: 'C.UTF-8' }, stdio: ['ignore', 'pipe', 'pipe'],
-    }).toString();
-  } catch (e) {
-    status = e.status;
-    stdout = e.stdout.toString();
-    stderr = e.stderr.toString();
-  }
-  const files = new Map(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
-  // Both streams into one file, in the order the program writes them.
   const both = path.join(work, `merged-${path.basename(dir)}`);
   const fd = fs.openSync(both, 'w');
+  let status = 0;
   try {
     execFileSync(path.join(native, 'wexelcut'), [image], {
-      cwd: fs.mkdtempSync(path.join(work, 'merged-')), env: { ...process.env, LC_ALL: 'C.UTF-8' },
-      stdio: ['ignore', fd, fd],
+      cwd: dir, env: { ...process.env, LC_ALL: 'C.UTF-8' }, stdio: ['ignore', fd, fd],
     });
   } catch (e) {
-    // its status is the one above
+    status = e.status;
   } finally {
     fs.closeSync(fd);
   }
+  const files = new Map(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
   const merged = fs.readFileSync(both, 'utf8');
-  return { status, stdout, stderr, merged, files };
+  const short = new Map([...merged.matchAll(/^(\S+): (\d+) \S+ (\d+) /gm)].map((m) => [m[1], Number(m[3])]));
+  return { status, merged, files, short };
 }
 
-let browser;
+// ---- The page ------------------------------------------------------------------
+
 let server;
 let base;
 
@@ -101,162 +145,323 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   base = `http://127.0.0.1:${server.address().port}/index.html`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
 });
 
-after(async () => {
-  await browser?.close();
+after(() => {
   server?.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// A fresh page at `url` with `image` chosen in its file chooser, once the
-// page has said what it makes of it.
-async function open(url, image) {
-  const context = await browser.newContext({ acceptDownloads: true });
-  const page = await context.newPage();
+async function openPage(browser, url = base, viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
-  await page.waitForSelector('body[data-state="ready"]');
-  await page.setInputFiles('#file', image);
-  await page.waitForSelector('body[data-state="done"]');
-  assert.deepEqual(errors, []);
-  return { page, context };
+  await page.waitForSelector('body[data-state="ready"]', { timeout: 60000 });
+  return { page, errors };
+}
+
+// A file handed to the page as a drop of that file on `target` (the
+// window, or an element's id), as a user's drop from a file manager.
+async function drop(page, images_, target = null) {
+  const files = images_.map((image) => ({ name: path.basename(image), data: fs.readFileSync(image).toString('base64') }));
+  await page.evaluate(async (files, target) => {
+    document.body.dataset.state = 'dropping';
+    const transfer = new DataTransfer();
+    for (const { name, data } of files) {
+      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    }
+    const on = target ? document.getElementById(target) : document.body;
+    on.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files, target);
+}
+
+async function openImage(page, image) {
+  await drop(page, [image]);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
 }
 
 async function rows(page) {
   return page.$$eval('#files tbody tr', (trs) => trs.map((tr) => ({
-    name: tr.cells[0].textContent, length: tr.cells[1].textContent, cut: tr.cells[2].textContent,
+    name: tr.cells[0].textContent, cut: tr.cells[2].textContent,
+    href: tr.cells[4].querySelector('a')?.href ?? null,
   })));
 }
 
-async function download(page, locator) {
-  const [file] = await Promise.all([page.waitForEvent('download'), locator.click()]);
-  return fs.readFileSync(await file.path());
+// The bytes a link of the page hands out.
+async function fetched(page, href) {
+  return Buffer.from(await page.evaluate(async (href) => [...new Uint8Array(await (await fetch(href)).arrayBuffer())], href));
 }
 
-// Every file's link, and the ZIP's, give the native program's bytes.
-// Chromium lets a page start about ten downloads in a row, and then waits
-// for a permission a headless browser never gives: the links are followed
-// a few to a fresh page.
-async function checkDownloads(url, image, expected) {
-  const names = [...expected.files.keys()].sort();
-  for (let first = 0; first <= names.length; first += 6) {
-    const { page, context } = await open(url, image);
-    const links = page.locator('#files a[download]');
-    assert.deepEqual((await links.evaluateAll((as) => as.map((a) => a.download))).sort(), names);
-    for (const name of names.slice(first, first + 6)) {
-      const bytes = await download(page, page.locator(`#files a[download="${name}"]`));
-      assert.ok(bytes.equals(expected.files.get(name)), `${name} holds other bytes`);
-    }
-    if (first + 6 >= names.length) {
-      const zip = unzipSync(new Uint8Array(await download(page, page.locator('#all'))));
-      assert.deepEqual(Object.keys(zip).sort(), names);
-      for (const [name, bytes] of Object.entries(zip)) {
-        assert.ok(Buffer.from(bytes).equals(expected.files.get(name)), `${name} in the ZIP holds other bytes`);
+async function axe(page, state) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  assert.deepEqual(result, [], `axe-core, ${state}`);
+}
+
+// What the map draws, as the page lays it out.
+async function mapCells(page) {
+  return page.evaluate(() => window.wexelcutPage.map().rows.flatMap((row) => row.cells.map((cell) => ({
+    track: row.track, kind: cell.kind, r: cell.record?.r ?? cell.missing?.r,
+    files: cell.files.map((f) => f.file), index: cell.index ?? null,
+  }))));
+}
+
+function contrast(a, b) {
+  const luminance = (hex) => {
+    const [r, g, bl] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+      .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+}
+
+for (const name of wanted) {
+  test(`the page in ${name}`, async (t) => {
+    const options = browsers[name]();
+    assert.ok(options.executablePath, `${name} not found on PATH; set WEB_${name.toUpperCase()}`);
+    const browser = await puppeteer.launch({ headless: true, ...options });
+    t.after(() => browser.close());
+
+    await t.test('the Wexel image: eleven whole files, each equal to the native cut', async () => {
+      const expected = cutNatively(images.whole);
+      assert.equal(expected.status, 0);
+      const { page, errors } = await openPage(browser);
+      await axe(page, 'ready');
+      await openImage(page, images.whole);
+      const verdict = await page.$eval('#verdict', (e) => e.textContent);
+      assert.ok(verdict.startsWith('WEXEL(X1版)を認識しました.'), verdict);
+      assert.equal(await page.$eval('#verdict [lang="ja"]', (e) => e.textContent), 'WEXEL(X1版)を認識しました.');
+      assert.doesNotMatch(verdict, /status/);
+      const table = await rows(page);
+      assert.deepEqual(table.map((r) => r.cut), Array(11).fill('whole'));
+      for (const row of table) {
+        assert.ok((await fetched(page, row.href)).equals(expected.files.get(row.name)), `${row.name} holds other bytes`);
       }
-    }
-    await context.close();
-  }
-}
+      const zip = unzipSync(new Uint8Array(await fetched(page, await page.$eval('#all', (a) => a.href))));
+      assert.deepEqual(Object.keys(zip).sort(), [...expected.files.keys()].sort());
+      for (const [file, bytes] of Object.entries(zip)) assert.ok(Buffer.from(bytes).equals(expected.files.get(file)), file);
+      const cells = await mapCells(page);
+      assert.equal(cells.length, 80 * 16);
+      assert.equal(cells.filter((c) => c.files.includes('PAGE05')).length, 57);
+      assert.equal(cells.filter((c) => c.files.join(' ') === 'PAGE04 PAGE05').length, 57);
+      // The boot sector's bytes, shown first, are the image's.
+      const image = fs.readFileSync(images.whole);
+      const hex = await page.$eval('#hex', (e) => e.textContent);
+      const shown = Buffer.from(hex.split('\n').flatMap((line) => line.slice(6, 53).trim().split(' ').map((b) => parseInt(b, 16))));
+      assert.ok(shown.equals(image.subarray(0x2b0 + 16, 0x2b0 + 16 + 256)), 'the boot sector as shown');
+      assert.ok((await fetched(page, await page.$eval('#sector-download', (a) => a.href))).equals(shown));
+      await axe(page, 'the Wexel image');
+      await page.screenshot({ path: path.join(out, `web-${name}-desktop.png`), fullPage: false });
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
 
-async function checkWholeImage(url) {
-  const expected = cutNatively(images.whole);
-  assert.equal(expected.status, 0);
-  const { page, context } = await open(url, images.whole);
-  const verdict = await page.textContent('#verdict');
-  assert.ok(verdict.startsWith(expected.stdout.split('\n')[0]), verdict);
-  assert.ok(verdict.startsWith('WEXEL(X1版)を認識しました.'), verdict);
-  const table = await rows(page);
-  assert.equal(table.length, 11);
-  assert.deepEqual(table.map((r) => r.cut), Array(11).fill('whole'));
-  // 80 tracks of 16 sectors, the files' on tracks 2 to 52, nothing missing.
-  assert.equal(await page.locator('#map .cell').count(), 80 * 16);
-  assert.equal(await page.locator('#map .cell.missing').count(), 0);
-  assert.equal(await page.locator('#map .cell[data-file~="PAGE05"]').count(), 57);
-  assert.equal(await page.locator('#map .cell[data-file="PAGE04 PAGE05"]').count(), 57);
-  await context.close();
-  await checkDownloads(url, images.whole, expected);
-}
+    await t.test('a damaged image: short and missing sectors in place, as the native program says', async () => {
+      const expected = cutNatively(images.damaged);
+      assert.equal(expected.status, 2);
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.damaged);
+      assert.deepEqual([...expected.short.keys()].sort(), ['PAGE03', 'PAGE07']);
+      for (const row of await rows(page)) {
+        const got = expected.short.get(row.name);
+        assert.equal(row.cut, got === undefined ? 'whole' : `short: ${got} of ${expected.files.get(row.name).length} bytes read, the rest zero`, row.name);
+        assert.ok((await fetched(page, row.href)).equals(expected.files.get(row.name)), row.name);
+      }
+      assert.equal(await page.$eval('#messages', (e) => e.textContent), expected.merged.trimEnd());
+      const cells = await mapCells(page);
+      const missing = cells.filter((c) => c.kind === 'missing');
+      assert.deepEqual(missing.map((c) => [c.track, c.r, c.files.join()]), [[30, 5, 'PAGE07']]);
+      // Drawn between R4 and R6 of its track.
+      const track30 = cells.filter((c) => c.track === 30).map((c) => c.r);
+      assert.deepEqual(track30.slice(3, 6), [4, 5, 6]);
+      const short = cells.find((c) => c.track === 14 && c.r === 3);
+      assert.equal(short.kind, 'odd-length');
+      assert.deepEqual(short.files, ['PAGE03']);
+      // Marking a file marks its sectors alone.
+      await page.click('#files tbody tr[data-file="PAGE03"] button');
+      assert.equal(await page.evaluate(() => window.wexelcutPage.current().marked), 'PAGE03');
+      assert.equal(await page.$eval('#files tbody tr[data-file="PAGE03"] button', (b) => b.getAttribute('aria-pressed')), 'true');
+      await axe(page, 'the damaged image');
+      await page.screenshot({ path: path.join(out, `web-${name}-damaged.png`), fullPage: true });
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
 
-test('the synthetic Wexel image: recognised, eleven files whole, the same bytes as the native cut', async () => {
-  await checkWholeImage(base);
-});
+    await t.test('the map: one tab stop, arrows that move, details in view, Enter for the bytes', async () => {
+      const { page } = await openPage(browser);
+      await openImage(page, images.whole);
+      const stops = await page.$$eval('#map-scroll *, #map-scroll', (all) => all.filter((e) => e.tabIndex >= 0).map((e) => e.id));
+      assert.deepEqual(stops, ['map']);
+      await page.focus('#map');
+      const cursor = () => page.evaluate(() => {
+        const { cursor } = window.wexelcutPage.current();
+        const row = window.wexelcutPage.map().rows[cursor.row];
+        return { track: row.track, index: row.cells[cursor.cell].index };
+      });
+      assert.deepEqual(await cursor(), { track: 0, index: 0 });
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      assert.deepEqual(await cursor(), { track: 0, index: 2 });
+      await page.keyboard.press('ArrowDown');
+      assert.deepEqual(await cursor(), { track: 1, index: 2 });
+      await page.keyboard.press('End');
+      assert.deepEqual(await cursor(), { track: 1, index: 15 });
+      await page.keyboard.press('PageDown');
+      assert.equal((await cursor()).track, 9);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('End');
+      await page.keyboard.up('Control');
+      assert.deepEqual(await cursor(), { track: 79, index: 15 });
+      const details = await page.$eval('#details', (e) => {
+        const box = e.getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom, height: innerHeight, text: e.textContent };
+      });
+      assert.ok(details.top >= 0 && details.bottom <= details.height, JSON.stringify(details));
+      assert.match(details.text, /C 39 H 1 R 16 N 1/);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.track === 79);
+      assert.match(await page.$eval('#sector-title', (e) => e.textContent), /track 79/);
+      await page.close();
+    });
 
-test('the page opened from file:// works the same', async () => {
-  await checkWholeImage(pathToFileURL(path.join(site, 'index.html')).href);
-});
+    await t.test('on a phone the details are a sheet in view', async () => {
+      const { page } = await openPage(browser, base, { width: 390, height: 844 });
+      await openImage(page, images.damaged);
+      const width = await page.evaluate(() => document.documentElement.scrollWidth);
+      assert.ok(width <= 390, `the page is ${width} px wide`);
+      await page.focus('#map');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('End');
+      await page.keyboard.up('Control');
+      const box = await page.$eval('#details', (e) => { const b = e.getBoundingClientRect(); return [b.top, b.bottom]; });
+      assert.ok(box[0] >= 0 && box[1] <= 844, String(box));
+      await axe(page, 'a phone');
+      await page.screenshot({ path: path.join(out, `web-${name}-phone.png`) });
+      await page.close();
+    });
 
-test('a damaged image: short and missing as the native program says, marked on the map', async () => {
-  const expected = cutNatively(images.damaged);
-  assert.equal(expected.status, 2);
-  const { page, context } = await open(base, images.damaged);
-  const table = await rows(page);
-  // The native lines: "NAME: TOTAL ... READ ..." for each file cut short.
-  const short = new Map([...expected.stderr.matchAll(/^(\S+): (\d+) \S+ (\d+) /gm)].map((m) => [m[1], m]));
-  assert.deepEqual([...short.keys()].sort(), ['PAGE03', 'PAGE07']);
-  for (const row of table) {
-    const said = short.get(row.name);
-    assert.equal(row.cut, said ? `short: ${said[3]} of ${said[2]} bytes read, the rest zero` : 'whole', row.name);
-  }
-  assert.equal(await page.textContent('#messages'), expected.merged.trimEnd());
+    await t.test('a 2HD disk, an unformatted one, and a file of two disks are summed up', async () => {
+      const { page } = await openPage(browser);
+      await openImage(page, images.hd);
+      let summary = await page.$eval('#summary', (e) => e.textContent);
+      assert.match(summary, /0x20 \(2HD\)/);
+      assert.match(summary, /not write-protected/);
+      assert.match(summary, /a table of 164 track entries/);
+      const widths = new Set((await page.evaluate(() => window.wexelcutPage.map().rows.flatMap((r) => r.cells.map((c) => c.w)))));
+      assert.deepEqual([...widths], [20]);
+      await openImage(page, images.unformatted);
+      summary = await page.$eval('#summary', (e) => e.textContent);
+      assert.match(summary, /unformatted/);
+      await openImage(page, images.two);
+      assert.match(await page.$eval('#disk-count', (e) => e.textContent), /2 disks/);
+      const buttons = await page.$$eval('#disk-list button', (bs) => bs.map((b) => b.textContent));
+      assert.deepEqual(buttons, ['Disk 1: FIRST', 'Disk 2: (no name)']);
+      await page.click('#disk-list li:nth-child(2) button');
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().disk);
+      assert.match(await page.$eval('#summary', (e) => e.textContent), /0x10 \(2DD\)/);
+      await axe(page, 'two disks');
+      await page.close();
+    });
 
-  // PAGE07's missing sector 5 of track 30, and PAGE03's short sector 3 of track 14.
-  assert.equal(await page.locator('#map .cell.missing').count(), 1);
-  const missing = page.locator('#map .cell.missing[data-file="PAGE07"]');
-  assert.equal(await missing.count(), 1);
-  assert.equal(await missing.getAttribute('data-track'), '30');
-  assert.equal(await missing.getAttribute('data-r'), '5');
-  const shortCell = page.locator('#map .cell[data-track="14"][data-r="3"]');
-  assert.equal(await shortCell.getAttribute('data-kind'), 'odd-length');
-  assert.equal(await shortCell.getAttribute('data-file'), 'PAGE03');
-  await shortCell.focus();
-  assert.match(await page.textContent('#cell-info'), /C 7 H 0 R 3 N 1, 128 bytes; 128 bytes, shorter than the 256 of N 1; part of PAGE03/);
-  await page.locator('#map-section').screenshot({ path: path.join(out, 'web-map-damaged.png') });
-  await context.close();
-  await checkDownloads(base, images.damaged, expected);
-});
+    await t.test('another disk, an empty file and a file that is not D88 are said plainly', async () => {
+      const { page } = await openPage(browser);
+      for (const [image, says] of [['other', /not the Wexel disk, X1 edition/], ['empty', /The file is empty/], ['text', /not a D88 image/]]) {
+        await openImage(page, images[image]);
+        assert.match(await page.$eval('#verdict', (e) => e.textContent), says);
+        assert.equal((await rows(page)).filter((r) => r.href).length, 0);
+      }
+      await page.close();
+    });
 
-for (const [name, image, says] of [
-  ['another disk', 'other', /not the Wexel disk, X1 edition/],
-  ['an empty file', 'empty', /The file is empty: it is not a D88 image/],
-  ['a file that is not a D88 image', 'text', /not a D88 image/],
-]) {
-  test(`${name}: the page says so, and nothing can be downloaded`, async () => {
-    const { page, context } = await open(base, images[image]);
-    assert.match(await page.textContent('#verdict'), says);
-    assert.equal(await page.locator('a[download]:visible').count(), 0);
-    assert.equal(await page.locator('#files').isVisible(), false);
-    await context.close();
+    await t.test('every kind of square stands 3:1 against the map, text 4.5:1, light and dark', async () => {
+      const { page } = await openPage(browser);
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        const colours = await page.evaluate(() => window.wexelcutPage.palette());
+        for (const kind of ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'missing']) {
+          assert.ok(contrast(colours[kind], colours.background) >= 3, `${scheme} ${kind}: ${colours[kind]}`);
+        }
+        assert.ok(contrast(colours.text, colours.background) >= 4.5, `${scheme} text`);
+        assert.ok(contrast(colours.muted, colours.background) >= 4.5, `${scheme} muted text`);
+      }
+      await page.close();
+    });
+
+    await t.test('a 50 MB file is taken with no long task, and refused', async () => {
+      const { page } = await openPage(browser);
+      const longest = await page.evaluate(async () => {
+        const bytes = new Uint8Array(50 * 1024 * 1024);
+        for (let at = 0; at < bytes.length; at += 65536) crypto.getRandomValues(bytes.subarray(at, at + 65536));
+        const file = new File([bytes], 'large.d88');
+        let last = performance.now();
+        let longest = 0;
+        const beat = setInterval(() => {
+          const now = performance.now();
+          longest = Math.max(longest, now - last);
+          last = now;
+        }, 5);
+        document.body.dataset.state = 'dropping';
+        const transfer = new DataTransfer();
+        transfer.items.add(file);
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        while (document.body.dataset.state !== 'done') await new Promise((r) => setTimeout(r, 20));
+        clearInterval(beat);
+        return longest;
+      });
+      assert.ok(longest < 100, `the page's thread stood still for ${longest} ms`);
+      assert.match(await page.$eval('#verdict', (e) => e.textContent), /not a D88 image/);
+      console.log(`# ${name}: longest pause of the page's thread while a 50 MB file was taken: ${longest.toFixed(0)} ms`);
+      await page.close();
+    });
+
+    await t.test('a drop outside the zone is taken; several are offered to choose from', async () => {
+      const { page } = await openPage(browser);
+      const url = page.url();
+      await drop(page, [images.whole], 'outcome');
+      await page.waitForSelector('body[data-state="done"]');
+      assert.equal(page.url(), url);
+      assert.equal((await rows(page)).length, 11);
+      await drop(page, [images.hd, images.two]);
+      await page.waitForSelector('#choices:not([hidden])');
+      const offered = await page.$$eval('#choices-list button', (bs) => bs.map((b) => b.textContent));
+      assert.equal(offered.length, 2);
+      await page.click('#choices-list li:nth-child(2) button');
+      await page.waitForFunction(() => window.wexelcutPage.current()?.name === 'two.d88' && document.body.dataset.state === 'done');
+      await page.close();
+    });
+
+    await t.test('the page speaks Japanese and keeps the choice', async () => {
+      const { page } = await openPage(browser);
+      await page.select('#language', 'ja');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja');
+      assert.match(await page.$eval('#status-text', (e) => e.textContent) + await page.$eval('.chooser', (e) => e.textContent), /イメージを選ぶ/);
+      await page.reload();
+      await page.waitForSelector('body[data-state="ready"]');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja');
+      await openImage(page, images.whole);
+      await axe(page, 'in Japanese');
+      await page.select('#language', 'en');
+      await page.close();
+    });
+
+    await t.test('the page opened from file:// works the same', async () => {
+      const { page, errors } = await openPage(browser, pathToFileURL(path.join(site, 'index.html')).href);
+      await openImage(page, images.whole);
+      assert.deepEqual((await rows(page)).map((r) => r.cut), Array(11).fill('whole'));
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
   });
 }
 
-test('the page and its module weigh at most 400 KB, and a cut is timed', async () => {
-  const weight = fs.readdirSync(site).reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
-  console.log(`page weight: ${weight} bytes (${fs.readdirSync(site).join(', ')})`);
+test('page and module weigh at most 400 KB', () => {
+  const weight = fs.readdirSync(site).reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+  console.log(`# page and module: ${weight} bytes`);
   assert.ok(weight <= 400 * 1024, `${weight} bytes`);
-
-  // Reported, not asserted: a timed test would fail on a loaded machine.
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(base);
-  await page.waitForSelector('body[data-state="ready"]');
-  const times = await page.evaluate((bytes) => {
-    const image = new Uint8Array(bytes);
-    const runs = [];
-    for (let i = 0; i < 30; ++i) {
-      const start = performance.now();
-      window.wexelcutPage.cutImage(image);
-      runs.push(performance.now() - start);
-    }
-    return runs.sort((a, b) => a - b);
-  }, [...fs.readFileSync(images.whole)]);
-  console.log(`cut of the standard image in the page: median ${times[15].toFixed(2)} ms, ` +
-    `fastest ${times[0].toFixed(2)} ms, slowest ${times[29].toFixed(2)} ms over 30 runs`);
-  await context.close();
 });
