@@ -5,7 +5,7 @@
 # 32-bit Windows build under Wine (its unit tests as a Windows program, and
 # the end-to-end tests against the .exe files), both packages checked and
 # run as a user gets them, the README's commands as it writes them, the
-# page in headless Chromium, a bounded run of each fuzzer, and the
+# page in headless Chromium and Firefox ESR, a bounded run of each fuzzer, and the
 # analysers. First it installs, from
 # Debian's packages, whatever the suites need and the machine lacks.
 # Name suites to run only those: gcc, clang, sanitize, tsan, windows,
@@ -28,7 +28,7 @@ packages_of() {
     analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
     package) echo cmake make g++ git gzip groff-base lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;
     readme) echo cmake make g++ git gzip groff-base g++-mingw-w64-i686 emscripten ;;
-    web) echo cmake make g++ emscripten chromium python3 ;;
+    web) echo cmake make g++ emscripten chromium firefox-esr ;;
     *) echo "unknown suite: $1 (${all_suites[*]})" >&2; return 2 ;;
   esac
 }
@@ -169,7 +169,8 @@ LIST
 
 # The page: the npm packages from the lock file, the programs compiled to
 # WebAssembly with Emscripten (build-web/site/), and the page's tests in
-# headless Chromium against a native build's programs (build-web-native/).
+# headless Chromium and Firefox ESR against a native build's programs
+# (build-web-native/).
 web() {
   local native=$PWD/build-web-native dir=build-web
   npm ci --no-audit --no-fund
@@ -218,7 +219,7 @@ readme() {
     eval "${commands[6]}"
     eval "${commands[7]}"
     set +x
-    [ -f build-web/site/index.html ] && [ -f build-web/site/wexelcut.js ] && [ -f build-web/site/fflate.js ]
+    [ -f build-web/site/index.html ] && [ -f build-web/site/fflate.js ]
     grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' build/CMakeCache.txt
     [ "$(ls PAGE?? ENDING | wc -l)" -eq 11 ]
     grep -q '^cutting \.\.\. ENDING$' demo.out

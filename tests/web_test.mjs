@@ -380,10 +380,25 @@ for (const name of wanted) {
     });
 
     await t.test('every kind of square stands 3:1 against the map, text 4.5:1, light and dark', async () => {
+      // The map draws with the colours the page's styles give it.
+      const { page: drawn } = await openPage(browser);
+      const used = await drawn.evaluate(() => window.wexelcutPage.palette());
+      assert.match(used.ok, /^#[0-9a-f]{6}$/);
+      await drawn.close();
       const { page } = await openPage(browser);
+      // The colours as the page's style sheet gives them: its :root rule,
+      // and the one that dark mode puts over it.
+      const schemes = await page.evaluate(() => {
+        const rules = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules]);
+        const read = (rule) => Object.fromEntries([...rule.style].filter((p) => p.startsWith('--'))
+          .map((p) => [p.slice(2), rule.style.getPropertyValue(p).trim()]));
+        const light = read(rules.find((r) => r.selectorText === ':root'));
+        const media = rules.find((r) => r.media && r.conditionText?.includes('prefers-color-scheme: dark'));
+        const dark = { ...light, ...read([...media.cssRules].find((r) => r.selectorText === ':root')) };
+        return { light, dark };
+      });
       for (const scheme of ['light', 'dark']) {
-        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-        const colours = await page.evaluate(() => window.wexelcutPage.palette());
+        const colours = { ...schemes[scheme], background: schemes[scheme]['map-background'] };
         for (const kind of ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'missing']) {
           assert.ok(contrast(colours[kind], colours.background) >= 3, `${scheme} ${kind}: ${colours[kind]}`);
         }

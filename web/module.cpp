@@ -134,9 +134,10 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
     return result;
 }
 
-// The survey of the image, as d88info --json writes it, into the file
-// `json`; false when the image cannot be opened or read.
-EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json)
+// The survey of the image as d88info --json writes it, into the file
+// `json`: of every disk without its tracks (disk -1), or of disk `disk`
+// with them. False when the image cannot be opened or read.
+EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json, int disk)
 {
     D88Image image;
     std::FILE* out = std::fopen(json, "w");
@@ -145,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json)
     }
     const bool opened = image.open(path);
     if (opened) {
-        writeJsonListing(out, image, "image.d88", survey);
+        writeJsonPart(out, image, "image.d88", survey, disk, disk >= 0);
     }
     const bool written = std::fclose(out) == 0;
     return opened && written && !image.failed() ? 1 : 0;

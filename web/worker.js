@@ -8,7 +8,7 @@
 
 let program = null;
 // The image the answers are about: its bytes, its path in the module's
-// file system, and its survey.
+// file system, and the disks surveyed so far, with their tracks.
 let image = null;
 
 const loaded = createWexelcut().then(
@@ -51,22 +51,15 @@ function cut(path) {
   return { outcome, files };
 }
 
-function survey(path) {
+// The survey as d88info --json writes it: of every disk without its
+// tracks (disk -1), or of one disk with them.
+function survey(path, disk) {
   const json = `${path}.json`;
-  const ok = program.ccall('surveyJson', 'number', ['string', 'string'], [path, json]);
+  const ok = program.ccall('surveyJson', 'number', ['string', 'string', 'number'], [path, json, disk]);
   if (!ok) return null;
   const text = program.FS.readFile(json, { encoding: 'utf8' });
   program.FS.unlink(json);
   return JSON.parse(text);
-}
-
-// A disk without its tracks' records: what the page needs to list disks.
-function summary(disk) {
-  if (!disk.readable) return disk;
-  const { tracks, ...rest } = disk;
-  const states = {};
-  for (const t of tracks) states[t.state] = (states[t.state] ?? 0) + 1;
-  return { ...rest, entryStates: states };
 }
 
 const handlers = {
@@ -78,18 +71,21 @@ const handlers = {
     postMessage({ type: 'progress', stage: 'cut' });
     const { outcome, files } = cut(path);
     postMessage({ type: 'progress', stage: 'survey' });
-    image.survey = survey(path);
-    const disks = image.survey ? image.survey.disks : null;
+    const headers = survey(path, -1);
+    image.disks = [];
     return {
       outcome,
       files,
       size: bytes.length,
-      disks: disks ? disks.map(summary) : null,
+      disks: headers ? headers.disks : null,
       transfer: files.map(([, data]) => data.buffer),
     };
   },
+  // One disk with its tracks, surveyed when the page shows it.
   disk({ index }) {
-    return { disk: image?.survey?.disks[index] ?? null };
+    postMessage({ type: 'progress', stage: 'survey' });
+    if (!image.disks[index]) image.disks[index] = survey(image.path, index)?.disks[0] ?? null;
+    return { disk: image.disks[index] };
   },
   sector({ disk, track, c, h, r, n }) {
     const got = program.ccall('readSectorData', 'number',
@@ -102,7 +98,7 @@ const handlers = {
   // A track's records as the file stores them, from the survey's places:
   // from the track's first header to the end of its last record's data.
   track({ disk, track }) {
-    const d = image.survey.disks[disk];
+    const d = image.disks[disk];
     const t = d.tracks[track];
     if (!t.records || t.records.length === 0) return { bytes: new Uint8Array(0) };
     const start = d.offset + t.offset;
