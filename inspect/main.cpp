@@ -24,7 +24,9 @@ void sayAboutImage(const char* path, int error)
 // could not be written is a failure.
 int finishOutput(int status, bool written = true)
 {
-    if (std::fflush(stdout) != 0 || !written) {
+    // Where the C library writes short texts at once (as on Windows), the
+    // error is the stream's and the flush finds nothing left to fail.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !written) {
         std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno));
         return 1;
     }
