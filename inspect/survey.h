@@ -178,14 +178,14 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
     face.beginFile(survey.file);
     for (int index = 0; index < survey.file.disks && !image.failed() && !face.failed(); ++index) {
         DiskSurvey& disk = survey.disk;
-        const bool shown = face.wants(index);
+        const bool listed = face.wants(index);
         if (!surveyDisk(image, survey.file, index, disk)) {
-            if (shown) {
+            if (listed) {
                 face.unreadableDisk(disk);
             }
             continue;
         }
-        if (shown) {
+        if (listed) {
             face.beginDisk(disk);
         }
         const bool walked = face.walks(index);
@@ -193,14 +193,14 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
              ++track) {
             if (disk.entries[track].state == EntryState::kTrack) {
                 surveyTrack(image, disk, track, survey.walks, survey.track);
-                if (shown) {
+                if (listed) {
                     face.track(disk, survey.track);
                 }
-            } else if (shown) {
+            } else if (listed) {
                 face.entry(disk, track);
             }
         }
-        if (shown) {
+        if (listed) {
             face.endDisk(disk);
         }
     }
