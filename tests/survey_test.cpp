@@ -257,6 +257,16 @@ TEST(Survey, AWalkIntoAnotherDiskNamesIt)
                  "its records are those of disk 0 track 1, listed there");
 }
 
+// The findings of record `index` of track 0 of the image's first disk.
+Findings findingsOf(const Bytes& image, int index)
+{
+    const Surveyed s = surveyOf(image, 0);
+    EXPECT_EQ(s.tracks.at(0).rfind("0:", 0), 0u);
+    Findings findings;
+    recordFindings(s.disk, survey.track, index, findings);
+    return findings;
+}
+
 // A sector off its track: on single-sided media a track is its cylinder,
 // on the others twice the cylinder and the head.
 struct OffTrackCase {
@@ -271,17 +281,7 @@ TEST_P(OffTrack, NamesTheTrackItBelongsTo)
     Bytes image = shortHeaderDisk(0x2B0);
     image[0x1B] = static_cast<std::uint8_t>(GetParam().media);
     image[0x2B0 + 48] = 3;  // the second record's C
-    TempDir dir;
-    writeFile(dir.file("image.d88"), image);
-    D88Image reader;
-    ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
-    FileSurvey file;
-    surveyFile(reader, file);
-    survey.walks.walkCount = 0;
-    ASSERT_TRUE(surveyDisk(reader, file, 0, survey.disk));
-    surveyTrack(reader, survey.disk, 0, survey.walks, survey.track);
-    Findings findings;
-    recordFindings(survey.disk, survey.track, 1, findings);
+    const Findings findings = findingsOf(image, 1);
     ASSERT_GE(findings.count, 1);
     EXPECT_STREQ(findings.items[findings.count - 1].code, "offTrack");
     EXPECT_STREQ(findings.items[findings.count - 1].message, GetParam().message);
@@ -312,17 +312,7 @@ TEST_P(Status, IsNamed)
 {
     Bytes image = shortHeaderDisk(0x2B0);
     image[0x2B0 + 8] = static_cast<std::uint8_t>(GetParam().status);
-    TempDir dir;
-    writeFile(dir.file("image.d88"), image);
-    D88Image reader;
-    ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
-    FileSurvey file;
-    surveyFile(reader, file);
-    survey.walks.walkCount = 0;
-    ASSERT_TRUE(surveyDisk(reader, file, 0, survey.disk));
-    surveyTrack(reader, survey.disk, 0, survey.walks, survey.track);
-    Findings findings;
-    recordFindings(survey.disk, survey.track, 0, findings);
+    const Findings findings = findingsOf(image, 0);
     ASSERT_EQ(findings.count, 2);  // 32 bytes, shorter than N 1's 256; the status
     EXPECT_STREQ(findings.items[1].code, "status");
     EXPECT_STREQ(findings.items[1].message, GetParam().message);
@@ -386,23 +376,13 @@ TEST(Survey, RepeatedIdsNameTheFirst)
 {
     Bytes image = shortHeaderDisk(0x2B0);
     image[0x2B0 + 2 * 48 + 2] = 1;  // the third record's R: 1, as the first's
-    TempDir dir;
-    writeFile(dir.file("image.d88"), image);
-    D88Image reader;
-    ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
-    FileSurvey file;
-    surveyFile(reader, file);
-    survey.walks.walkCount = 0;
-    ASSERT_TRUE(surveyDisk(reader, file, 0, survey.disk));
-    surveyTrack(reader, survey.disk, 0, survey.walks, survey.track);
+    const Findings findings = findingsOf(image, 2);
     ASSERT_EQ(survey.track.listed, 3);
     EXPECT_EQ(survey.track.firstWithId[0], 0);
     EXPECT_EQ(survey.track.firstWithId[1], 1);
     EXPECT_EQ(survey.track.firstWithId[2], 0);
     EXPECT_EQ(survey.track.records[2].dataOffset, 0x2B0 + 2 * 48 + 16);
     EXPECT_EQ(survey.track.records[2].held, 32);
-    Findings findings;
-    recordFindings(survey.disk, survey.track, 2, findings);
     ASSERT_GE(findings.count, 1);
     EXPECT_STREQ(findings.items[0].code, "repeatedId");
     EXPECT_STREQ(findings.items[0].message, "same ID as sector 1; only the first can be read");
