@@ -341,6 +341,13 @@ for (const name of wanted) {
       await page.keyboard.up('Control');
       const box = await page.$eval('#details', (e) => { const b = e.getBoundingClientRect(); return [b.top, b.bottom]; });
       assert.ok(box[0] >= 0 && box[1] <= 844, String(box));
+      // The square under the cursor is in view above the sheet.
+      const square = await page.evaluate(() => {
+        const { cursor } = window.wexelcutPage.current();
+        const cell = window.wexelcutPage.map().rows[cursor.row].cells[cursor.cell];
+        return document.getElementById('map').getBoundingClientRect().top + cell.y + cell.h;
+      });
+      assert.ok(square <= box[0] && square > 0, `the square's bottom at ${square}, the sheet's top at ${box[0]}`);
       await axe(page, 'a phone');
       await page.screenshot({ path: path.join(out, `web-${name}-phone.png`) });
       await page.close();

@@ -814,6 +814,14 @@ function moveTo(place) {
   const scroll = $('map-scroll');
   if (cell.y - 6 < scroll.scrollTop) scroll.scrollTop = cell.y - 6;
   else if (cell.y + cell.h + 6 > scroll.scrollTop + scroll.clientHeight) scroll.scrollTop = cell.y + cell.h + 6 - scroll.clientHeight;
+  // The page too, so that the square is not under the details' sheet at
+  // the bottom of a phone's screen, nor above the top.
+  const top = $('map').getBoundingClientRect().top + cell.y;
+  const details = $('details');
+  const sheet = getComputedStyle(details).position === 'fixed' ? details.offsetHeight : 0;
+  const bottom = innerHeight - sheet;
+  if (top + cell.h + 8 > bottom) window.scrollBy(0, top + cell.h + 8 - bottom);
+  else if (top - 8 < 0) window.scrollBy(0, top - 8);
 }
 
 // The arrow keys move the cursor inside the map; Tab leaves it.
