@@ -95,7 +95,7 @@ windows() {
   # the Windows tool through wine.
   cmake -S . -B "$dir-e2e" -DWEXELCUT_WERROR=ON \
     -DWEXELCUT_E2E_TOOL="$PWD/$dir/wexelcut.exe" -DD88INFO_E2E_TOOL="$PWD/$dir/d88info.exe" \
-    -DWEXELCUT_E2E_LAUNCHER=wine
+    -DWEXELCUT_E2E_LAUNCHER=wine -DWEXELCUT_E2E_UNICODE_LAUNCHER="$PWD/$dir/tests/unicode_launcher.exe"
   cmake --build "$dir-e2e" -j "$jobs" --target wexelcut_e2e_tests d88info_e2e_tests
   ctest --test-dir "$dir-e2e" --output-on-failure -j "$jobs" -R '^e2e:'
 

@@ -750,8 +750,9 @@ TEST(Open, FifoIsRefused)
 
 // Names outside any ANSI code page, and names that a code page's best fit
 // would turn into another file's (Łodz into Lodz, straße into strase): each
-// opens its own file, never the decoy beside it. The locale is UTF-8, from
-// which Wine hands a Windows program its arguments as Unicode.
+// opens its own file, never the decoy beside it. A Windows program is
+// handed the names as Unicode, through the launcher; under Wine the UTF-8
+// locale gives it the ANSI code page 1252.
 TEST(Open, NamesOutsideTheCodePage)
 {
     TempDir dir;
@@ -763,7 +764,7 @@ TEST(Open, NamesOutsideTheCodePage)
     for (const char* name :
          {u8"ディスク.d88", u8"😀.d88", u8"Ελ.d88", u8"Łodz.d88", u8"straße.d88"}) {
         writeFile(dir.file(name), wexel);
-        const ToolRun run = runTool(command, {name}, dir.path(), utf8);
+        const ToolRun run = runToolUnicode(command, {name}, dir.path(), utf8);
         EXPECT_EQ(run.status, 0) << name << ": " << run.err;
         EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
                   command.text("disk 0: name \"WEXEL\", media 0x00 (2D), not write-protected, "

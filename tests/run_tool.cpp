@@ -32,6 +32,8 @@ bool parseToolCommand(int argc, char** argv, ToolCommand& command)
             command.launcher.push_back(arg.substr(11));
         } else if (arg == "--crlf") {
             command.crlf = true;
+        } else if (arg.rfind("--unicode-launcher=", 0) == 0) {
+            command.unicodeLauncher = arg.substr(19);
         }
     }
     return !command.tool.empty();
@@ -156,6 +158,30 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
     return run;
 }
 
+ToolRun runToolUnicode(const ToolCommand& command, const std::vector<std::string>& args,
+                       const std::string& cwd, const RunOptions& options)
+{
+    if (command.unicodeLauncher.empty()) {
+        return runTool(command, args, cwd, options);
+    }
+    auto hex = [](const std::string& text) {
+        std::string out;
+        char digits[3];
+        for (const char c : text) {
+            std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+            out += digits;
+        }
+        return out;
+    };
+    ToolCommand launched = command;
+    launched.tool = command.unicodeLauncher;
+    std::vector<std::string> words = {hex(command.tool)};
+    for (const std::string& arg : args) {
+        words.push_back(hex(arg));
+    }
+    return runTool(launched, words, cwd, options);
+}
+
 }  // namespace d88test
 
 int main(int argc, char** argv)
@@ -163,7 +189,10 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (!d88test::parseToolCommand(argc, argv, d88test::toolUnderTest) &&
         !GTEST_FLAG_GET(list_tests)) {
-        std::fprintf(stderr, "usage: %s --tool=PATH [--launcher=WORD]... [--crlf]\n", argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s --tool=PATH [--launcher=WORD]... [--crlf] [--unicode-launcher=PATH]\n",
+            argv[0]);
         return 2;
     }
     return RUN_ALL_TESTS();

@@ -21,13 +21,17 @@ struct ToolCommand {
     std::vector<std::string> launcher;
     std::string tool;
     bool crlf = false;  // its text lines end in CR LF, as on Windows
+    // A launcher that hands a Windows program Unicode arguments whatever
+    // the emulator's locale (tests/unicode_launcher.cpp); empty when none
+    // is needed.
+    std::string unicodeLauncher;
 
     // A text of LF-ended lines as the program writes it.
     std::string text(const std::string& lines) const;
 };
 
 // The program under test, from the test's arguments: --tool=PATH, any
-// number of --launcher=WORD, and --crlf. The end-to-end tests' main takes
+// number of --launcher=WORD, --crlf, and --unicode-launcher=PATH. The end-to-end tests' main takes
 // them out after the test framework has taken its own.
 extern ToolCommand toolUnderTest;
 
@@ -75,6 +79,11 @@ std::string readErrorPath(const ToolCommand& command);
 // Runs the command with `args` in directory `cwd`.
 ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,
                 const std::string& cwd, const RunOptions& options = {});
+
+// The same with arguments outside ASCII, handed over as Unicode: through
+// the command's Unicode launcher when it has one.
+ToolRun runToolUnicode(const ToolCommand& command, const std::vector<std::string>& args,
+                       const std::string& cwd, const RunOptions& options = {});
 
 }  // namespace d88test
 

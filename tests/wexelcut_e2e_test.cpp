@@ -676,7 +676,7 @@ TEST(Open, NameOutsideTheCodePage)
     std::filesystem::create_directory(cwd);
     RunOptions utf8;
     utf8.locale = "C.UTF-8";
-    const ToolRun run = runTool(command, {dir.file(u8"Łodz.d88")}, cwd, utf8);
+    const ToolRun run = runToolUnicode(command, {dir.file(u8"Łodz.d88")}, cwd, utf8);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(filesIn(cwd).size(), 11u);
 }

@@ -1,0 +1,60 @@
+// Starts a Windows program with Unicode arguments, as Explorer or a shell
+// of today does: each argument comes in as the hex of its UTF-8 bytes, which
+// no code page can change on the way, and goes on as UTF-16 through
+// _wspawnv. The end-to-end tests run the Windows programs through it under
+// Wine, whose own passing of a Unix program's arguments depends on the
+// Unix locale.
+//   unicode_launcher HEX(PROGRAM) HEX(ARGUMENT)...
+// Its exit status is the program's. A program path that starts with / is a
+// Unix one, reached through Wine's drive Z:.
+#include <process.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring fromHex(const char* hex)
+{
+    std::string bytes;
+    for (const char* p = hex; p[0] != '\0' && p[1] != '\0'; p += 2) {
+        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    }
+    std::wstring wide(bytes.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                      &wide[0], static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(n));
+    return wide;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        return 125;
+    }
+    std::vector<std::wstring> words;
+    for (int i = 1; i < argc; ++i) {
+        words.push_back(fromHex(argv[i]));
+    }
+    if (!words[0].empty() && words[0][0] == L'/') {
+        for (wchar_t& c : words[0]) {
+            c = c == L'/' ? L'\\' : c;
+        }
+        words[0] = L"Z:" + words[0];
+    }
+    // _wspawnv joins the arguments with spaces: each is quoted.
+    std::vector<std::wstring> quoted;
+    for (const std::wstring& word : words) {
+        quoted.push_back(L"\"" + word + L"\"");
+    }
+    std::vector<const wchar_t*> args;
+    for (const std::wstring& word : quoted) {
+        args.push_back(word.c_str());
+    }
+    args.push_back(nullptr);
+    const intptr_t status = _wspawnv(_P_WAIT, words[0].c_str(), args.data());
+    return status < 0 ? 126 : static_cast<int>(status);
+}
