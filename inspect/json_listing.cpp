@@ -121,9 +121,9 @@ public:
     }
 
     bool failed() const { return std::ferror(json.out) != 0; }
-    bool wants(int index) const { return only < 0 || index == only; }
+    bool wants(int index) const { return only == kAllDisks || index == only; }
     // The walks of the disks listed and of those before them.
-    bool walks(int index) const { return tracks && (only < 0 || index <= only); }
+    bool walks(int index) const { return tracks && (only == kAllDisks || index <= only); }
 
     void beginFile(const FileSurvey& file)
     {
@@ -251,7 +251,7 @@ private:
 
 bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey& survey)
 {
-    return writeJsonPart(out, image, path, survey, -1, true);
+    return writeJsonPart(out, image, path, survey, kAllDisks, true);
 }
 
 bool writeJsonPart(std::FILE* out, D88Image& image, const char* path, Survey& survey, int disk,

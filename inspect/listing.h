@@ -18,8 +18,11 @@ constexpr int kJsonFormat = 1;
 bool writeTextListing(std::FILE* out, D88Image& image, Survey& survey);
 bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey& survey);
 
+// For writeJsonPart: every disk.
+constexpr int kAllDisks = -1;
+
 // The JSON document of part of the image, for a page that shows one disk
-// at a time: only disk `disk` (all of them when -1), with its tracks'
+// at a time: only disk `disk` (or kAllDisks), with its tracks'
 // walks or without them ("tracks" left out). The disks before the one
 // listed are walked unseen, so that its tracks read as in the whole
 // document.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -360,15 +361,43 @@ std::string disksOf(const std::string& document)
 TEST(Survey, OneDiskReadsAsInTheWhole)
 {
     const Bytes bytes = sharedDisks();
-    const std::string whole = disksOf(jsonOf(bytes, -1, true));
+    const std::string whole = disksOf(jsonOf(bytes, kAllDisks, true));
     const std::string first = disksOf(jsonOf(bytes, 0, true));
     const std::string second = disksOf(jsonOf(bytes, 1, true));
     EXPECT_EQ(whole, first + "," + second);
     EXPECT_NE(second.find("\"end\":\"joinsTrack\",\"joinsDisk\":0,\"joinsTrack\":1"),
               std::string::npos);
-    const std::string headers = disksOf(jsonOf(bytes, -1, false));
+    const std::string headers = disksOf(jsonOf(bytes, kAllDisks, false));
     EXPECT_EQ(headers.find("\"tracks\""), std::string::npos);
     EXPECT_NE(headers.find("\"absentTracks\":162}"), std::string::npos);
+}
+
+// An image that shrinks while it is read: the disks its scan found cannot
+// be read any more, and both listings say so.
+TEST(Survey, ImageThatShrinksAfterTheScan)
+{
+    TempDir dir;
+    const std::string path = dir.file("image.d88");
+    writeFile(path, concat({shortHeaderDisk(0x2B0), shortHeaderDisk(0x2B0)}));
+    for (const bool json : {false, true}) {
+        D88Image image;
+        ASSERT_TRUE(image.open(path.c_str()));
+        ASSERT_EQ(image.diskCount(), 2);
+        std::filesystem::resize_file(path, 0);
+        std::FILE* out = std::fopen(dir.file("out").c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(json ? writeJsonListing(out, image, "image.d88", survey)
+                         : writeTextListing(out, image, survey));
+        std::fclose(out);
+        const Bytes text = readFile(dir.file("out"));
+        EXPECT_EQ(std::string(text.begin(), text.end()),
+                  json ? "{\"format\":1,\"file\":\"image.d88\",\"size\":" +
+                             std::to_string(2 * (0x2B0 + 3 * 48)) +
+                             ",\"disks\":[{\"index\":0,\"readable\":false},{\"index\":1,"
+                             "\"readable\":false}]}\n"
+                       : "disk 0: cannot be read\n\ndisk 1: cannot be read\n");
+        writeFile(path, concat({shortHeaderDisk(0x2B0), shortHeaderDisk(0x2B0)}));
+    }
 }
 
 // Records with an ID that an earlier record has name the first.

@@ -146,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json, int disk
     }
     const bool opened = image.open(path);
     if (opened) {
-        writeJsonPart(out, image, "image.d88", survey, disk, disk >= 0);
+        writeJsonPart(out, image, "image.d88", survey, disk < 0 ? kAllDisks : disk, disk >= 0);
     }
     const bool written = std::fclose(out) == 0;
     return opened && written && !image.failed() ? 1 : 0;
