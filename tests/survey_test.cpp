@@ -343,7 +343,7 @@ std::string jsonOf(const Bytes& bytes, int disk, bool tracks)
     writeFile(dir.file("image.d88"), bytes);
     D88Image image;
     EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
-    std::FILE* out = std::fopen(dir.file("out.json").c_str(), "w");
+    std::FILE* out = std::fopen(dir.file("out.json").c_str(), "wb");
     EXPECT_NE(out, nullptr);
     EXPECT_TRUE(writeJsonPart(out, image, "image.d88", survey, disk, tracks));
     std::fclose(out);
@@ -384,7 +384,7 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
         ASSERT_TRUE(image.open(path.c_str()));
         ASSERT_EQ(image.diskCount(), 2);
         std::filesystem::resize_file(path, 0);
-        std::FILE* out = std::fopen(dir.file("out").c_str(), "w");
+        std::FILE* out = std::fopen(dir.file("out").c_str(), "wb");
         ASSERT_NE(out, nullptr);
         EXPECT_TRUE(json ? writeJsonListing(out, image, "image.d88", survey)
                          : writeTextListing(out, image, survey));
