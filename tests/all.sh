@@ -264,9 +264,10 @@ analyse() {
   local dir=build-analyse
   cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     -DWEXELCUT_FUZZ=ON -DWEXELCUT_BUILD_BENCH=ON > /dev/null
-  # web/ is compiled by Emscripten alone, which the native build cannot see.
+  # web/ is compiled by Emscripten alone, and the Unicode launcher by MinGW
+  # alone: the native build cannot see them.
   local sources
-  sources=$(git ls-files '*.cpp' | grep -v '^web/')
+  sources=$(git ls-files '*.cpp' | grep -v -e '^web/' -e '^tests/unicode_launcher.cpp$')
   echo "clang-tidy: $(echo "$sources" | wc -l) files"
   local findings
   findings=$(echo "$sources" | xargs -P "$jobs" -n 1 clang-tidy -p "$dir" --quiet 2>&1 |

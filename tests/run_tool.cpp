@@ -175,10 +175,9 @@ ToolRun runToolUnicode(const ToolCommand& command, const std::vector<std::string
     };
     ToolCommand launched = command;
     launched.tool = command.unicodeLauncher;
-    std::vector<std::string> words = {hex(command.tool)};
-    for (const std::string& arg : args) {
-        words.push_back(hex(arg));
-    }
+    std::vector<std::string> words(args.size() + 1);
+    words[0] = hex(command.tool);
+    std::transform(args.begin(), args.end(), words.begin() + 1, hex);
     return runTool(launched, words, cwd, options);
 }
 

@@ -10,6 +10,7 @@
 #include <process.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,26 +36,19 @@ int main(int argc, char** argv)
     if (argc < 2) {
         return 125;
     }
-    std::vector<std::wstring> words;
-    for (int i = 1; i < argc; ++i) {
-        words.push_back(fromHex(argv[i]));
-    }
+    std::vector<std::wstring> words(static_cast<std::size_t>(argc - 1));
+    std::transform(argv + 1, argv + argc, words.begin(), fromHex);
     if (!words[0].empty() && words[0][0] == L'/') {
-        for (wchar_t& c : words[0]) {
-            c = c == L'/' ? L'\\' : c;
-        }
+        std::replace(words[0].begin(), words[0].end(), L'/', L'\\');
         words[0] = L"Z:" + words[0];
     }
     // _wspawnv joins the arguments with spaces: each is quoted.
-    std::vector<std::wstring> quoted;
-    for (const std::wstring& word : words) {
-        quoted.push_back(L"\"" + word + L"\"");
-    }
-    std::vector<const wchar_t*> args;
-    for (const std::wstring& word : quoted) {
-        args.push_back(word.c_str());
-    }
-    args.push_back(nullptr);
+    std::vector<std::wstring> quoted(words.size());
+    std::transform(words.begin(), words.end(), quoted.begin(),
+                   [](const std::wstring& word) { return L"\"" + word + L"\""; });
+    std::vector<const wchar_t*> args(quoted.size() + 1, nullptr);
+    std::transform(quoted.begin(), quoted.end(), args.begin(),
+                   [](const std::wstring& word) { return word.c_str(); });
     const intptr_t status = _wspawnv(_P_WAIT, words[0].c_str(), args.data());
     return status < 0 ? 126 : static_cast<int>(status);
 }
