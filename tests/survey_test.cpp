@@ -400,6 +400,24 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
     }
 }
 
+// How the last disk's end compares with the file's, in the singular too.
+TEST(Survey, DiskEndAgainstTheFile)
+{
+    for (const int over : {1, 2, -1, -2}) {
+        Bytes image = shortHeaderDisk(0x2B0);
+        const std::size_t size = image.size();
+        put32(image, 0x1C, static_cast<std::uint32_t>(static_cast<int>(size) + over));
+        const Surveyed s = surveyOf(image, 0);
+        ASSERT_EQ(s.disk.findings.count, 1) << over;
+        const std::string said = s.disk.findings.items[0].message;
+        const int n = over < 0 ? -over : over;
+        EXPECT_EQ(said, over > 0 ? "the disk runs " + std::to_string(n) +
+                                       (n == 1 ? " byte" : " bytes") + " past the end of the file"
+                                 : "the file holds " + std::to_string(n) +
+                                       (n == 1 ? " byte" : " bytes") + " after the disk's end");
+    }
+}
+
 // Records with an ID that an earlier record has name the first.
 TEST(Survey, RepeatedIdsNameTheFirst)
 {
