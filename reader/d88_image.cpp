@@ -389,7 +389,8 @@ std::int64_t D88Image::trackStart(int track) const
 }
 
 // Seeks to an absolute position; positions that a 32-bit long cannot hold
-// count as unreachable, whatever the size of long here.
+// count as unreachable, whatever the size of long here, and are not an
+// error.
 bool D88Image::seekTo(std::int64_t target)
 {
     if (target < 0 || target > kMaxFilePosition) {
@@ -397,7 +398,11 @@ bool D88Image::seekTo(std::int64_t target)
     }
     if (target != position) {
         if (std::fseek(file, static_cast<long>(target), SEEK_SET) != 0) {
+            // A regular file takes a seek to any place a long holds: one
+            // that fails is the drive's or the system's error, never a sign
+            // of another disk.
             position = -1;
+            fail(errno);
             return false;
         }
         position = target;

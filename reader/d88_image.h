@@ -190,9 +190,10 @@ public:
     }
     std::int64_t fileSize() const { return size; }
 
-    // True once a read of the image failed with an error, not with the end
-    // of the file; from then on every operation reads nothing, until the
-    // next open. Not to be taken for a short or damaged image.
+    // True once a read or a seek of the image failed with an error, not
+    // with the end of the file; from then on every operation reads
+    // nothing, until the next open. Not to be taken for a short or damaged
+    // image, nor for another disk.
     bool failed() const { return readFailed; }
     // The system's error number (errno) of that read, or of the last open
     // that failed; 0 when there was none.
