@@ -7,6 +7,7 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -97,27 +98,67 @@ std::FILE* openRegular(const char* path, std::int64_t& size)
 
 }  // namespace
 
+namespace {
+
+// How many sectors, and of how many tracks, a run looks for in one pass
+// over the file: the cut's longest file, 115 sectors over 8 tracks, is one.
+constexpr int kPassSectors = 256;
+constexpr int kPassTracks = 16;
+
+// Whether a sector header can hold the sector ID of a run's place: each of
+// C, H and R is a byte there (N is checked once for the whole run).
+bool idFits(const RunSector& at)
+{
+    auto byte = [](int value) { return value >= 0 && value <= 0xFF; };
+    return byte(at.c) && byte(at.h) && byte(at.r);
+}
+
+}  // namespace
+
+// A sector of a run: where the data of the first record with its ID lies.
+struct D88Image::RunSlot {
+    std::int64_t data;
+    std::int32_t length;  // that record's data length; -1 while none was met
+    std::int32_t chunk;   // the bytes of it the run takes
+};
+
+// One track's share of a run: sectors R = first, first + 1, ... of ID
+// (c, h, R, n), whose slots follow one another from slot `from` on.
+struct D88Image::RunPart {
+    int track;
+    int c;
+    int h;
+    int n;
+    int first;
+    int slots;
+    int from;
+    int met;  // slots whose sector the walk has met
+};
+
 // One walk through a track's sector records, for the length of one
-// operation. Its window takes the records from the stream a block at a
-// time: one read of the stream brings several records, where a read of
-// each would cost a call into the C library apiece. The window lives on
-// the operation's stack, so no two walks, and no two images, share bytes.
+// operation. It reads the records' headers through the image's windows and
+// a record's data only when asked for it: data passed over is not read at
+// all.
 class D88Image::TrackWalk {
 public:
-    // The checks every track operation makes, then the seek to the track's
-    // first sector header.
-    // The window is left as it is: no byte of it is read before it is filled.
-    // cppcheck-suppress uninitMemberVar
+    // A walk of no track, over before it starts.
+    TrackWalk() = default;
+
+    // The checks every track operation makes: a track that passes them
+    // starts at a position a 32-bit file position can hold.
     TrackWalk(D88Image& image, int track, bool listsCountZero = false)
-        : image(image), listsCountZero(listsCountZero)
+        : image(&image), listsCountZero(listsCountZero)
     {
         at = image.trackStart(track);
-        ready = at >= 0 && image.seekTo(at);
+        ready = at >= 0 && at <= kMaxFilePosition;
     }
 
     bool ready = false;
     // Why the walk is over, once next() has said it is.
     TrackEnd why = TrackEnd::kNotRead;
+
+    // Where the next record's header lies.
+    std::int64_t ahead() const { return at + static_cast<std::int64_t>(pending); }
 
     // Passes over what is left of the record before and takes the next
     // record's header; false when the walk is over, and `why` says why.
@@ -133,11 +174,12 @@ public:
         if (taken > 0 && taken == lastCount) {
             return stop(TrackEnd::kLastSector);
         }
-        passData();
-        if (!holds(kSectorHeaderSize)) {
-            return stop(image.readFailed ? TrackEnd::kReadError : TrackEnd::kEndOfFile);
+        at = ahead();
+        pending = 0;
+        std::uint8_t header[kSectorHeaderSize];
+        if (image->readAt(at, header, sizeof header) < sizeof header) {
+            return stop(image->readFailed ? TrackEnd::kReadError : TrackEnd::kEndOfFile);
         }
-        const std::uint8_t* header = window + start;
         record.c = header[kCylinderOffset];
         record.h = header[kHeadOffset];
         record.r = header[kRecordOffset];
@@ -147,7 +189,7 @@ public:
         record.deleted = header[kDeletedOffset];
         record.status = header[kStatusOffset];
         record.length = readLe16(header + kDataLengthOffset);
-        advance(kSectorHeaderSize);
+        at += kSectorHeaderSize;
         record.dataOffset = at;
         pending = record.length;
         if (record.sectors == 0 && !listsCountZero) {
@@ -158,49 +200,28 @@ public:
         return true;
     }
 
-    // Reads at most `size` bytes of the current record's data into dest:
-    // first what the window holds, then the rest from the stream. Returns
-    // what the file delivered, less than asked when it ends inside.
+    // Reads at most `size` bytes of the current record's data into dest.
+    // Returns what the file delivered, less than asked when it ends inside.
     std::size_t readData(std::uint8_t* dest, std::size_t size)
     {
         size = std::min(size, pending);
-        const std::size_t inWindow = std::min(size, end - start);
-        std::memcpy(dest, window + start, inWindow);
-        advance(inWindow);
-        pending -= inWindow;
-        if (inWindow == size) {
-            return size;
-        }
-        const std::size_t got = image.readBytes(dest + inWindow, size - inWindow);
+        const std::size_t got = image->readAt(at, dest, size);
         at += static_cast<std::int64_t>(got);
-        pending = got == size - inWindow ? pending - got : 0;
-        return inWindow + got;
+        pending = got == size ? pending - got : 0;
+        return got;
     }
 
     // Passes over the rest of the current record's data; returns the bytes
-    // of it that the file holds. Data past what the window holds is read
-    // from the stream and dropped: inside the stream's buffer that is a
-    // copy, where a seek would be a system call with glibc.
+    // of it that the file holds.
     std::size_t passData()
     {
-        std::size_t held = std::min(pending, end - start);
-        advance(held);
-        pending -= held;
-        while (pending > 0) {
-            const std::size_t drop = std::min(pending, kWindowSize);
-            const std::size_t got = image.readBytes(window, drop);
-            start = 0;
-            end = 0;
-            held += got;
-            at += static_cast<std::int64_t>(got);
-            pending = got == drop ? pending - drop : 0;
-        }
+        const std::size_t held = image->heldAt(at, pending);
+        at += static_cast<std::int64_t>(held);
+        pending = 0;
         return held;
     }
 
 private:
-    static constexpr std::size_t kWindowSize = 4096;
-
     bool stop(TrackEnd reason)
     {
         why = reason;
@@ -208,40 +229,12 @@ private:
         return false;
     }
 
-    void advance(std::size_t size)
-    {
-        start += size;
-        at += static_cast<std::int64_t>(size);
-    }
-
-    // Makes the window hold at least `need` bytes from the walk's place on;
-    // false when the file ends sooner. A fill may read past the track and
-    // come up short at the end of the file; only bytes the file holds are
-    // ever taken.
-    bool holds(std::size_t need)
-    {
-        if (end - start >= need) {
-            return true;
-        }
-        if (image.readFailed) {
-            return false;
-        }
-        std::memmove(window, window + start, end - start);
-        end -= start;
-        start = 0;
-        end += image.readBytes(window + end, kWindowSize - end);
-        return end - start >= need;
-    }
-
-    D88Image& image;
-    const bool listsCountZero;
+    D88Image* image = nullptr;
+    bool listsCountZero = false;
     int taken = 0;      // records taken so far
     int lastCount = 0;  // the sector count of the last one
     std::int64_t at = 0;
-    std::size_t start = 0;    // the walk's place in the window
-    std::size_t end = 0;      // the end of what the window holds
     std::size_t pending = 0;  // data of the current record not yet passed
-    std::uint8_t window[kWindowSize];
 };
 
 D88Image::D88Image()
@@ -255,13 +248,18 @@ D88Image::D88Image()
       trackOffsets(),
       media(-1),
       name(),
-      position(-1),
+      descriptor(-1),
+      mainWindow{ownMain, sizeof ownMain, -1, 0},
+      sideWindow{ownSide, sizeof ownSide, -1, 0},
+      fileEnd(-1),
       protect(-1),
       size(-1),
       readFailed(false),
       error(0),
       streamBuffer(nullptr),
-      streamBufferSize(0)
+      streamBufferSize(0),
+      ownMain(),
+      ownSide()
 {
 }
 
@@ -279,7 +277,7 @@ bool D88Image::open(const char* path)
             std::fclose(file);
         }
         file = nullptr;
-        position = -1;
+        descriptor = -1;
         size = -1;
         readFailed = false;
         error = 0;
@@ -296,10 +294,17 @@ bool D88Image::open(const char* path)
     }
     readFailed = false;
     error = 0;
-    position = 0;
-    if (streamBuffer != nullptr) {
-        std::setvbuf(file, streamBuffer, _IOFBF, streamBufferSize);
-    }
+    // Every read goes through the reader's windows, none through the
+    // stream's buffer: the stream is kept for its descriptor and its close.
+#ifdef _WIN32
+    descriptor = _fileno(file);
+#else
+    descriptor = fileno(file);
+#endif
+    const bool theirs = streamBuffer != nullptr && streamBufferSize > sizeof ownMain;
+    mainWindow.bytes = theirs ? streamBuffer : ownMain;
+    mainWindow.room = theirs ? streamBufferSize : sizeof ownMain;
+    dropWindows();
 
     // Walk the chain of disk headers: each one's size field leads to the
     // next. A trailing piece shorter than a header ends the list. A size of
@@ -309,7 +314,7 @@ bool D88Image::open(const char* path)
     count = 0;
     while (count < kMaxDisks) {
         diskOffsets[count] = static_cast<std::int32_t>(offset);
-        if (!seekTo(offset) || readBytes(header, sizeof header) < sizeof header) {
+        if (readAt(offset, header, sizeof header) < sizeof header) {
             break;
         }
         ++count;
@@ -337,8 +342,10 @@ bool D88Image::selectDisk(int index)
         return false;
     }
 
+    // A disk is read as the file is when it is selected.
+    dropWindows();
     std::uint8_t header[kDiskHeaderSize];
-    if (!seekTo(diskOffsets[index]) || readBytes(header, sizeof header) < sizeof header) {
+    if (readAt(diskOffsets[index], header, sizeof header) < sizeof header) {
         return false;
     }
     const std::uint8_t* entry = header + kTrackTableOffset;
@@ -388,45 +395,129 @@ std::int64_t D88Image::trackStart(int track) const
     return static_cast<std::int64_t>(diskOffset) + entry;
 }
 
-// Seeks to an absolute position; positions that a 32-bit long cannot hold
-// count as unreachable, whatever the size of long here, and are not an
-// error.
-bool D88Image::seekTo(std::int64_t target)
+// Up to `size` bytes from `offset`: what the windows hold of them, the rest
+// from the file. A small read that no window holds fills one: the main
+// window, all of it, from where a window ends when the read goes on from
+// there or starts just past it; the side window, from the read's start,
+// elsewhere. A read as large as the main window goes straight to dest.
+// Nothing is read once a read has failed, nor at or past where the file
+// was found to end.
+std::size_t D88Image::readAt(std::int64_t offset, void* dest, std::size_t size)
 {
-    if (target < 0 || target > kMaxFilePosition) {
-        return false;
+    if (offset < 0) {
+        return 0;
     }
-    if (target != position) {
-        if (std::fseek(file, static_cast<long>(target), SEEK_SET) != 0) {
-            // A regular file takes a seek to any place a long holds: one
-            // that fails is the drive's or the system's error, never a sign
-            // of another disk.
-            position = -1;
-            fail(errno);
-            return false;
+    auto* out = static_cast<char*>(dest);
+    std::size_t done = 0;
+    while (done < size && !readFailed) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(done);
+        const Window* held = mainWindow.holds(at)   ? &mainWindow
+                             : sideWindow.holds(at) ? &sideWindow
+                                                    : nullptr;
+        if (held != nullptr) {
+            const std::size_t part =
+                std::min(size - done, static_cast<std::size_t>(held->end() - at));
+            std::memcpy(out + done, held->bytes + (at - held->start), part);
+            done += part;
+            continue;
         }
-        position = target;
+        if (fileEnd >= 0 && at >= fileEnd) {
+            break;
+        }
+        const std::size_t left = size - done;
+        if (left >= mainWindow.room) {
+            done += fetch(at, out + done, left);
+            break;
+        }
+        auto goesOn = [at](const Window& window) {
+            return window.held > 0 && at >= window.end() &&
+                   at - window.end() < static_cast<std::int64_t>(kOwnWindowSize);
+        };
+        const bool filled = goesOn(mainWindow)       ? fill(mainWindow, mainWindow.end(), at)
+                            : goesOn(sideWindow)     ? fill(mainWindow, sideWindow.end(), at)
+                            : left > sideWindow.room ? fill(mainWindow, at, at)
+                                                     : fill(sideWindow, at, at);
+        if (!filled) {
+            break;
+        }
     }
-    return true;
+    return readFailed ? 0 : done;
 }
 
-// Every read of the stream goes through here, to keep `position` true. A
-// short read leaves the stream at its end or in error: where it stands is
-// then forgotten, so that the next seek is made and clears that state. An
-// error is remembered: it is not the end of the file, and an image read
-// through it is not the image.
-std::size_t D88Image::readBytes(void* dest, std::size_t size)
+// Fills the window from `from` on; false when it then does not hold `at`.
+bool D88Image::fill(Window& window, std::int64_t from, std::int64_t at)
 {
-    const std::size_t got = std::fread(dest, 1, size, file);
-    if (got == size) {
-        position += static_cast<std::int64_t>(got);
-    } else {
-        position = -1;
-        if (std::ferror(file) != 0) {
-            fail(errno);
+    window.start = from;
+    window.held = fetch(from, window.bytes, window.room);
+    return window.holds(at);
+}
+
+// Reads the file at `offset` until `size` bytes or its end, with no seek
+// where the system reads at a position (pread). An error is remembered (see
+// fail), and so is where the file ends.
+std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
+{
+#ifdef _WIN32
+    // Windows reads where the descriptor stands: at most this much a call.
+    constexpr std::size_t kMaxStep = 0x40000000;
+    if (_lseeki64(descriptor, offset, SEEK_SET) < 0) {
+        fail(errno);
+        return 0;
+    }
+#endif
+    std::size_t got = 0;
+    while (got < size) {
+#ifdef _WIN32
+        const int step = _read(descriptor, dest + got,
+                               static_cast<unsigned int>(std::min(size - got, kMaxStep)));
+#else
+        const ssize_t step = pread(descriptor, dest + got, size - got,
+                                   static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+#endif
+        if (step < 0 && errno == EINTR) {
+            continue;
         }
+        if (step < 0) {
+            fail(errno);
+            break;
+        }
+        if (step == 0) {
+            const std::int64_t end = offset + static_cast<std::int64_t>(got);
+            fileEnd = fileEnd < 0 ? end : std::min(fileEnd, end);
+            break;
+        }
+        got += static_cast<std::size_t>(step);
     }
     return got;
+}
+
+// How many of `size` bytes from `offset` the file holds: their last byte
+// tells when it holds them all; where the file ends inside them, reads up
+// to its end tell how far.
+std::size_t D88Image::heldAt(std::int64_t offset, std::size_t size)
+{
+    char byte = 0;
+    if (size == 0 || readAt(offset + static_cast<std::int64_t>(size) - 1, &byte, 1) == 1) {
+        return size;
+    }
+    std::size_t held = 0;
+    while (held < size) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(held);
+        if (readAt(at, &byte, 1) == 0) {
+            break;
+        }
+        // That byte is in a window now, with whatever follows it there.
+        const Window& window = mainWindow.holds(at) ? mainWindow : sideWindow;
+        held = std::min(size, static_cast<std::size_t>(window.end() - offset));
+    }
+    return held;
+}
+
+void D88Image::dropWindows()
+{
+    mainWindow.held = 0;
+    sideWindow.held = 0;
+    fileEnd = -1;
 }
 
 void D88Image::fail(int number)
@@ -474,24 +565,113 @@ void D88Image::stepRun(RunSector& at) const
     at.r = firstSector;
 }
 
+// A run looks for its sectors a pass at a time, each pass for up to
+// kPassSectors of them over up to kPassTracks tracks (findRun). It reads
+// what a lookup of each sector from its track's first header would read,
+// in the run's order, and stops where such a lookup would.
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length)
 {
     // 128 << n must stay a positive 32-bit number.
     if (length <= 0 || n < 0 || n > 23) {
         return 0;
     }
-    int chunk = 128 << n;
+    const int sectorSize = 128 << n;
+    RunSector at = {track, c, h, r, n};
     int sum = 0;
-    for (RunSector at = {track, c, h, r, n}; sum < length; stepRun(at)) {
-        if (chunk > length - sum) {
-            chunk = length - sum;
+    while (sum < length) {
+        RunPart parts[kPassTracks];
+        RunSlot slots[kPassSectors];
+        int partCount = 0;
+        int slotCount = 0;
+        // The run reaches an ID that no sector header can hold.
+        bool cutOff = false;
+        for (int planned = sum; planned < length && slotCount < kPassSectors; stepRun(at)) {
+            if (!idFits(at)) {
+                cutOff = true;
+                break;
+            }
+            if (partCount == 0 || parts[partCount - 1].track != at.track) {
+                if (partCount == kPassTracks) {
+                    break;
+                }
+                parts[partCount++] = {at.track, at.c, at.h, at.n, at.r, 0, slotCount, 0};
+            }
+            ++parts[partCount - 1].slots;
+            const int chunk = std::min(sectorSize, length - planned);
+            slots[slotCount++] = {-1, -1, chunk};
+            planned += chunk;
         }
-        if (readSector(at.track, at.c, at.h, at.r, at.n, dest + sum, chunk) < chunk) {
+        const int whole = findRun(parts, partCount, slots, slotCount, dest + sum, sectorSize);
+        for (int i = 0; i < whole; ++i) {
+            sum += slots[i].chunk;
+        }
+        if (whole < slotCount || cutOff) {
             return sum;
         }
-        sum += chunk;
     }
     return sum;
+}
+
+// One pass. The parts' walks go side by side, always the one whose next
+// header lies first in the file, so that the pass reads the file forwards;
+// each walk goes on while its part has sectors it has not met, and a sector
+// takes the first record with its ID in its track. A sector is read as soon
+// as every one before it in the run has been read whole, into its place in
+// dest (`size` bytes apart); the pass ends at one read short, or one whose
+// track's walk is over without it. Returns how many sectors, from the
+// first, were read whole.
+int D88Image::findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCount,
+                      std::uint8_t* dest, int size)
+{
+    TrackWalk walks[kPassTracks];
+    for (int i = 0; i < partCount; ++i) {
+        walks[i] = TrackWalk(*this, parts[i].track);
+    }
+    int whole = 0;  // sectors read whole, from the first
+    int owner = 0;  // the part of the sector after them
+    for (;;) {
+        for (; whole < slotCount && slots[whole].length >= 0; ++whole) {
+            const RunSlot& slot = slots[whole];
+            const auto wanted = static_cast<std::size_t>(std::min(slot.length, slot.chunk));
+            const std::size_t got =
+                readAt(slot.data, dest + static_cast<std::size_t>(whole) * size, wanted);
+            if (readFailed || got < static_cast<std::size_t>(slot.chunk)) {
+                return whole;
+            }
+        }
+        if (whole == slotCount) {
+            return whole;
+        }
+        while (parts[owner].from + parts[owner].slots <= whole) {
+            ++owner;
+        }
+        if (!walks[owner].ready) {
+            return whole;
+        }
+        int next = owner;
+        for (int i = 0; i < partCount; ++i) {
+            if (walks[i].ready && parts[i].met < parts[i].slots &&
+                walks[i].ahead() < walks[next].ahead()) {
+                next = i;
+            }
+        }
+        SectorRecord record;
+        if (!walks[next].next(record)) {
+            continue;
+        }
+        RunPart& part = parts[next];
+        const int place = record.r - part.first;
+        if (record.c != part.c || record.h != part.h || record.n != part.n || place < 0 ||
+            place >= part.slots) {
+            continue;
+        }
+        RunSlot& slot = slots[part.from + place];
+        if (slot.length < 0) {
+            slot.data = record.dataOffset;
+            slot.length = record.length;
+            ++part.met;
+        }
+    }
 }
 
 // Unlike readSector, the listing does not stop at a sector count of 0: it

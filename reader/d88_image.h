@@ -27,11 +27,18 @@
 //     0x0E  u16        length of the data that follows
 //     0x10             the sector's data, then the next sector record
 //
-// The reader keeps only the disk directory and the selected disk's header
-// fields; each sector is looked up in the file when asked for, by walking its
-// track from the first sector header. A walk's window lives on the stack for
-// the length of one operation, so separate objects share nothing and may be
-// used from separate threads (one object from one thread at a time).
+// The reader keeps the disk directory, the selected disk's header fields
+// and two windows on the file's bytes; each sector is looked up in the file
+// when asked for, by walking its track from the first sector header. A walk
+// reads the headers it passes and of the data only what it is asked for;
+// every read of the file is made at a position, with no seek, and bytes a
+// window holds cost no call at all. A run of sectors walks all the tracks
+// it needs side by side, in one pass forwards through the file, however
+// the tracks' records are chained (every track leading into one chain
+// included): a pass reads each byte once, but for sectors stored out of
+// the run's order, read again where they lie.
+// Separate objects share nothing and may be used from separate threads (one
+// object from one thread at a time).
 #ifndef WEXELCUT_READER_D88_IMAGE_H
 #define WEXELCUT_READER_D88_IMAGE_H
 
@@ -126,11 +133,12 @@ public:
     // with open(nullptr).
     bool open(const char* path);
 
-    // A buffer for the streams of later opens, in place of the C library's
-    // own; null for that again. The buffer must outlive every image opened
-    // with it, up to its open(nullptr) or the object's end, and must not
-    // serve two objects at once. With glibc a stream reads whole
-    // buffer-aligned blocks, so a buffer as large as the image reads it once.
+    // A buffer for the reads of later opens, in place of the reader's own
+    // main window of 4 KiB (which a smaller one does not replace); null for
+    // that again. The buffer must outlive every image opened with it, up to
+    // its open(nullptr) or the object's end, and must not serve two objects
+    // at once. Reads that go on from one another fill it: one as large as
+    // the image holds all that a selection reads of it.
     void setStreamBuffer(char* buffer, std::size_t size);
 
     // Makes disk `index` (0-based, in file order) the one the sector
@@ -147,7 +155,10 @@ public:
     // Reads `length` bytes of consecutive sectors of size code n, starting at
     // ID (c, h, r, n) in track `track` and going on across sides and
     // cylinders. Returns `length`, or the bytes of the whole sectors read
-    // before one that was missing or short.
+    // before one that was missing or short (of which what the file holds
+    // is written too, as readSector writes it); nothing past that. Every
+    // 256 sectors of the run, of at most 16 tracks, take one pass through
+    // the file.
     int readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length);
 
     // The sector that follows `at` in such a run: R up to the sector range's
@@ -201,9 +212,30 @@ public:
 
 private:
     class TrackWalk;
+    struct RunPart;
+    struct RunSlot;
 
-    bool seekTo(std::int64_t target);
-    std::size_t readBytes(void* dest, std::size_t size);
+    // A piece of the file in memory: `held` bytes from `start` on.
+    struct Window {
+        char* bytes;
+        std::size_t room;
+        std::int64_t start;
+        std::size_t held;
+
+        std::int64_t end() const { return start + static_cast<std::int64_t>(held); }
+        bool holds(std::int64_t at) const { return at >= start && at < end(); }
+    };
+
+    // The size of the reader's own windows: a page, a few records of a track.
+    static constexpr std::size_t kOwnWindowSize = 4096;
+
+    std::size_t readAt(std::int64_t offset, void* dest, std::size_t size);
+    std::size_t fetch(std::int64_t offset, char* dest, std::size_t size);
+    bool fill(Window& window, std::int64_t from, std::int64_t at);
+    std::size_t heldAt(std::int64_t offset, std::size_t size);
+    int findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCount, std::uint8_t* dest,
+                int size);
+    void dropWindows();
     void fail(int number);
 
     std::FILE* file;
@@ -217,15 +249,24 @@ private:
     std::int32_t media;
     char name[kNameSize + 1];
 
-    // Where the stream stands, -1 when not known. A seek to where it already
-    // stands is left out: with glibc every fseek is a system call.
-    std::int64_t position;
+    // The file's descriptor, read at positions. Reads that go on from one
+    // another fill the main window, as large as the caller's buffer; a read
+    // elsewhere (the next header far from the last) fills the side window,
+    // so that what the main window holds stays for the next pass. What the
+    // windows hold, and where a read found the file to end (-1 before one
+    // did), are taken for the file's until the next selection or open.
+    int descriptor;
+    Window mainWindow;
+    Window sideWindow;
+    std::int64_t fileEnd;
     std::int32_t protect;
     std::int64_t size;
     bool readFailed;
     int error;
     char* streamBuffer;
     std::size_t streamBufferSize;
+    char ownMain[kOwnWindowSize];
+    char ownSide[kOwnWindowSize];
 };
 
 #endif

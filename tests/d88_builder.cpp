@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,52 @@ Bytes concat(const std::vector<Bytes>& parts)
         out.insert(out.end(), part.begin(), part.end());
     }
     return out;
+}
+
+std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int junk, int junkLength)
+{
+    constexpr int kNoEnd = 0xFFFF;
+    Disk head = disk;
+    head.tracks.clear();
+    Bytes header = head.bytes();
+    Bytes records;
+    for (const auto& entry : disk.tracks) {
+        for (Sector sector : entry.second) {
+            sector.count = kNoEnd;
+            const Bytes record = sectorRecord(sector, kNoEnd);
+            records.insert(records.end(), record.begin(), record.end());
+        }
+    }
+    const std::int64_t junkRecord = kSectorHeaderSize + junkLength;
+    const std::int64_t size =
+        kDiskHeaderSize + junk * junkRecord + static_cast<std::int64_t>(records.size());
+    for (int track = 0; track < kTrackCount; ++track) {
+        putLe32(header, kTrackTableOffset + kTrackOffsetSize * track, kDiskHeaderSize);
+    }
+    putLe32(header, kDiskSizeOffset, static_cast<std::uint32_t>(size));
+
+    Sector filler;
+    filler.r = 0;
+    filler.n = 0;
+    filler.count = kNoEnd;
+    filler.lengthField = junkLength;
+    const Bytes junkHeader = sectorRecord(filler, kNoEnd);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    bool written =
+        out != nullptr && std::fwrite(header.data(), 1, header.size(), out) == header.size();
+    for (int i = 0; i < junk && written; ++i) {
+        written =
+            std::fseek(out, static_cast<long>(kDiskHeaderSize + i * junkRecord), SEEK_SET) == 0 &&
+            std::fwrite(junkHeader.data(), 1, junkHeader.size(), out) == junkHeader.size();
+    }
+    written =
+        written &&
+        std::fseek(out, static_cast<long>(kDiskHeaderSize + junk * junkRecord), SEEK_SET) == 0 &&
+        std::fwrite(records.data(), 1, records.size(), out) == records.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+        std::abort();  // the image cannot be made: nothing can be tested
+    }
+    return size;
 }
 
 void writeFile(const std::string& path, const Bytes& bytes)

@@ -62,6 +62,15 @@ Bytes plainRun(const Disk& disk, int track, int length);
 
 Bytes concat(const std::vector<Bytes>& parts);
 
+// One chain of records that every entry of the track table leads into:
+// `junk` records of `junkLength` bytes of data each, with ID 0 0 0 0 (R 0:
+// no sector the cut asks for), then every record of `disk`'s tracks in
+// index order, all with a sector count of 65,535 so that no walk ends
+// before the file does. The junk's data are left as holes, so the file is
+// sparse where the system makes it so. Writes it to `path` and returns its
+// size.
+std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int junk, int junkLength);
+
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 

@@ -29,7 +29,8 @@ Disk plainDisk(const std::function<void(Disk&)>& change = {})
     return disk;
 }
 
-// The data of sector R of a track, as stored (its place in the track is R - 1).
+// The data of the record at place R - 1 of a track, as stored: sector R's,
+// where the track is plain.
 using SectorRef = std::pair<int, int>;
 
 // Every sector in [from, to] of a track, in order.
@@ -59,6 +60,64 @@ struct RunCase {
     int lastSector = 16;
 };
 
+// The records at places `from` down to `to` (counted from 1) of a track.
+std::vector<SectorRef> places(int track, int from, int to)
+{
+    std::vector<SectorRef> out;
+    for (int place = from; place >= to; --place) {
+        out.emplace_back(track, place);
+    }
+    return out;
+}
+
+// Every stored track's records last first.
+void reverseTracks(Disk& d)
+{
+    for (auto& entry : d.tracks) {
+        std::reverse(entry.second.begin(), entry.second.end());
+    }
+}
+
+// Track 3's records stored where track 2's are and the other way round:
+// the run's second track comes first in the file. Each track is 16
+// records of 16 + 256 bytes, after the header.
+void swapTracksTwoAndThree(Disk& d)
+{
+    constexpr std::uint32_t kTrackBytes = 16 * (16 + 256);
+    std::swap(d.tracks[2], d.tracks[3]);
+    d.trackOffsets[2] = kDiskHeaderSize + 3 * kTrackBytes;
+    d.trackOffsets[3] = kDiskHeaderSize + 2 * kTrackBytes;
+}
+
+// The run's first track, stored second (map entry 3): R 1, a second R 7,
+// R 2 to R 5, R 7, R 6, R 8 to R 16.
+void repeatEarly(Disk& d)
+{
+    swapTracksTwoAndThree(d);
+    Track& track = d.tracks[3];
+    Sector twin = track[6];
+    twin.data = randomBytes(256, 77);
+    std::swap(track[5], track[6]);
+    track.insert(track.begin() + 1, twin);
+}
+
+void addTracksToTwentyFive(Disk& d)
+{
+    for (int track = 10; track < 25; ++track) {
+        d.tracks[track] = plainTrack(track);
+    }
+}
+
+// Sectors 1 to 16 of each track from `first` to `last`.
+std::vector<SectorRef> trackRun(int first, int last)
+{
+    std::vector<SectorRef> out;
+    for (int track = first; track <= last; ++track) {
+        out = out + sectors(track, 1, 16);
+    }
+    return out;
+}
+
 void PrintTo(const RunCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -73,7 +132,7 @@ TEST_P(Run, ReadsConsecutiveSectors)
     TestImage t(disk.bytes());
     t.image.setSectorRange(p.firstSector, p.lastSector);
 
-    static std::uint8_t dest[64 * 1024];
+    static std::uint8_t dest[128 * 1024];
     std::memset(dest, 0xEE, sizeof dest);
     ASSERT_EQ(t.image.readSectors(p.track, p.c, p.h, p.r, p.n, dest, p.length), p.result);
 
@@ -125,6 +184,25 @@ const RunCase kRunCases[] = {
     {"SizeCodeLargestAccepted", [](Disk& d) { d.tracks[2][0].n = 23; }, 2, 1, 0, 1, 23, 256, 256, sectors(2, 1, 1), 256},
     {"PastTheLastTrack", [](Disk& d) { d.tracks[kTrackCount - 1] = plainTrack(kTrackCount - 1); },
      kTrackCount - 1, (kTrackCount - 1) >> 1, 1, 16, 1, 512, 256, sectors(kTrackCount - 1, 16, 16), 256},
+    // The file holds the run's sectors in another order than the run's:
+    // each is still the first of its ID in its track, read in the run's
+    // order, and nothing past where the run stops is written.
+    // Sector R of a track stored last first is the record at 17 - R.
+    {"SectorsStoredLastFirst", reverseTracks, 2, 1, 0, 1, 1, 20 * 256, 20 * 256, places(2, 16, 1) + places(3, 16, 13), 20 * 256},
+    {"MissingSectorStoredLastFirst", [](Disk& d) { reverseTracks(d); d.tracks[2].erase(d.tracks[2].begin() + 13); },
+     2, 1, 0, 1, 1, 20 * 256, 512, places(2, 15, 14), 512},
+    {"ShortSectorStoredLastFirst", [](Disk& d) { reverseTracks(d); d.tracks[2][13].data.resize(100); },
+     2, 1, 0, 1, 1, 20 * 256, 512, places(2, 16, 15), 512 + 100},
+    // Track 3 stored before track 2 (their records swapped in the map).
+    {"NextTrackStoredFirst", swapTracksTwoAndThree, 2, 1, 0, 1, 1, 24 * 256, 24 * 256, sectors(3, 1, 16) + sectors(2, 1, 8), 24 * 256},
+    // A second record of ID R 7 stored second, and R 6 after both: the
+    // first of the ID is the one read, when R 6 has been.
+    {"RepeatedIdStoredEarly", repeatEarly, 2, 1, 0, 1, 1, 24 * 256, 24 * 256,
+     sectors(3, 1, 1) + sectors(3, 3, 6) + sectors(3, 8, 8) + sectors(3, 2, 2) + sectors(3, 9, 17) + sectors(2, 1, 8), 24 * 256},
+    // More sectors and tracks than one pass looks for.
+    {"SeveralPasses", addTracksToTwentyFive, 2, 1, 0, 1, 1, 23 * 16 * 256, 23 * 16 * 256, trackRun(2, 24), 23 * 16 * 256},
+    {"SeveralPassesMissingInTheLast", [](Disk& d) { addTracksToTwentyFive(d); d.tracks[22].erase(d.tracks[22].begin() + 3); },
+     2, 1, 0, 1, 1, 23 * 16 * 256, 20 * 16 * 256 + 3 * 256, trackRun(2, 21) + sectors(22, 1, 3), 20 * 16 * 256 + 3 * 256},
 };
 // clang-format on
 

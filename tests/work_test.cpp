@@ -1,0 +1,216 @@
+// The reader's work in proportion to the image: what a whole cut reads of
+// the file, counted by the system (Linux's /proc/self/io), on images whose
+// tables make every lookup walk far, and the sectors it gives there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "d88_builder.h"
+#include "reader/d88_image.h"
+#include "tool/cut.h"
+
+namespace d88test {
+namespace {
+
+// What this process has read so far: bytes, and read calls of any kind
+// (read, pread). False where the system does not say.
+struct ReadCount {
+    std::int64_t bytes = 0;
+    std::int64_t calls = 0;
+};
+
+#ifdef __linux__
+bool readCount(ReadCount& count)
+{
+    std::FILE* in = std::fopen("/proc/self/io", "r");
+    if (in == nullptr) {
+        return false;
+    }
+    char key[32];
+    long long value = 0;
+    int found = 0;
+    while (std::fscanf(in, "%31s %lld", key, &value) == 2) {
+        if (std::string(key) == "rchar:") {
+            count.bytes = value;
+            ++found;
+        } else if (std::string(key) == "syscr:") {
+            count.calls = value;
+            ++found;
+        }
+    }
+    std::fclose(in);
+    return found == 2;
+}
+#else
+bool readCount(ReadCount&)
+{
+    return false;
+}
+#endif
+
+// A whole cut of the image at `path`, as wexelcut makes it, in a directory
+// of its own: what it read, and the files it wrote.
+struct CutWork {
+    bool recognised = false;
+    ReadCount read;
+    std::vector<Bytes> files;
+};
+
+CutWork cutAll(const std::string& path, bool largeBuffer)
+{
+    static char streamBuffer[0x100000];
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    CutWork work;
+    ReadCount start;
+    ReadCount end;
+    const bool counted = readCount(start);
+    {
+        D88Image image;
+        if (largeBuffer) {
+            image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
+        }
+        EXPECT_TRUE(image.open(path.c_str()));
+        work.recognised = recognise(image);
+        for (const CutEntry* row = cutTable(); work.recognised && row->sector != 0; ++row) {
+            CutOutcome outcome;
+            EXPECT_TRUE(cutFile(image, *row, outcome)) << row->name;
+        }
+    }
+    if (counted && readCount(end)) {
+        work.read = {end.bytes - start.bytes, end.calls - start.calls};
+    } else {
+        work.read = {-1, -1};
+    }
+    for (const CutEntry* row = cutTable(); work.recognised && row->sector != 0; ++row) {
+        work.files.push_back(readFile(row->name));
+    }
+    std::filesystem::current_path(before);
+    return work;
+}
+
+void expectTheDisksFiles(const CutWork& work, const Disk& disk)
+{
+    ASSERT_TRUE(work.recognised);
+    ASSERT_EQ(work.files.size(), 11u);
+    for (std::size_t i = 0; i < work.files.size(); ++i) {
+        const CutEntry& row = cutTable()[i];
+        EXPECT_EQ(work.files[i], plainRun(disk, row.track, row.length)) << row.name;
+    }
+}
+
+// A chain that every track entry leads into, before the disk's records:
+// each of the cut's 12 lookups and runs walks through all of it.
+struct ChainCase {
+    const char* name;
+    int junk;
+    int junkLength;
+    bool largeBuffer;  // wexelcut's 1 MiB, or the reader's own 4 KiB
+    // The most the cut may read, in bytes of the file: a pass of each of
+    // its operations at most, and for the holes of a sparse chain only the
+    // headers' neighbourhood; a lookup of each sector from the chain's
+    // start would read it 1,281 times.
+    double timesTheSize;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Chain : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(Chain, CutReadsInProportionToTheImage)
+{
+    const ChainCase& p = GetParam();
+    const Disk disk = wexelDisk();
+    TempDir dir;
+    const std::string path = dir.file("chained.d88");
+    const std::int64_t size = writeChainedImage(path, disk, p.junk, p.junkLength);
+    const CutWork work = cutAll(path, p.largeBuffer);
+    expectTheDisksFiles(work, disk);
+    if (work.read.bytes < 0) {
+        GTEST_SKIP() << "the system does not count what a process reads";
+    }
+    EXPECT_LE(static_cast<double>(work.read.bytes), p.timesTheSize * static_cast<double>(size))
+        << work.read.bytes << " bytes read of " << size << " in " << work.read.calls << " calls";
+}
+
+// A table: one row to a line.
+// clang-format off
+const ChainCase kChainCases[] = {
+    // 13 MB, nearly all holes: the headers are read, not the holes.
+    {"SparseLargeBuffer", 200, 0xFFFF, true, 1.0},
+    {"SparseOwnBuffer", 200, 0xFFFF, false, 1.0},
+    // 20,000 records of no data in 320 KB, then the disk's 348 KB: what a
+    // large buffer holds is read once, and through 4 KiB windows every
+    // byte once an operation at most (the cut's 12, and the scan).
+    {"DenseLargeBuffer", 20000, 0, true, 1.1},
+    {"DenseOwnBuffer", 20000, 0, false, 13.0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Work, Chain, testing::ValuesIn(kChainCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The standard image with wexelcut's buffer: read whole in a few calls,
+// not one for each sector.
+TEST(Work, StandardImageIsReadInAFewCalls)
+{
+    const Disk disk = wexelDisk();
+    TempDir dir;
+    const std::string path = dir.file("standard.d88");
+    const Bytes bytes = disk.bytes();
+    writeFile(path, bytes);
+    const CutWork work = cutAll(path, true);
+    expectTheDisksFiles(work, disk);
+    if (work.read.bytes < 0) {
+        GTEST_SKIP() << "the system does not count what a process reads";
+    }
+    EXPECT_LE(work.read.calls, 12);
+    EXPECT_LE(work.read.bytes, static_cast<std::int64_t>(bytes.size() + 4 * 4096));
+}
+
+// Lookups of every sector of the chained image in an order unlike the
+// file's, and runs that start on each track: each equals the disk's own
+// bytes, as a walk from the chain's first header finds them.
+TEST(Work, ChainedImageInAnyOrder)
+{
+    Disk disk;
+    disk.name = "CHAIN";
+    for (int track = 0; track < 12; ++track) {
+        disk.tracks[track] = plainTrack(track, 16, 1, 7);
+    }
+    TempDir dir;
+    const std::string path = dir.file("chained.d88");
+    writeChainedImage(path, disk, 40, 3000);
+    D88Image image;
+    ASSERT_TRUE(image.open(path.c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    static std::uint8_t dest[12 * 16 * 256];
+    for (int i = 0; i < 12 * 16; ++i) {
+        const int track = (i * 5) % 12;
+        const int r = 16 - (i * 7) % 16;
+        const Bytes& data = disk.tracks.at(track).at(static_cast<std::size_t>(r - 1)).data;
+        ASSERT_EQ(image.readSector(track, track >> 1, track & 1, r, 1, dest, 256), 256)
+            << "track " << track << " R " << r;
+        ASSERT_EQ(Bytes(dest, dest + 256), data) << "track " << track << " R " << r;
+    }
+    for (int track = 11; track >= 0; --track) {
+        const int length = (12 - track) * 16 * 256;
+        ASSERT_EQ(image.readSectors(track, track >> 1, track & 1, 1, 1, dest, length), length);
+        EXPECT_EQ(Bytes(dest, dest + length), plainRun(disk, track, length)) << "track " << track;
+    }
+    // Past the last track the chain's records run on, but no track 12.
+    EXPECT_EQ(image.readSectors(11, 5, 1, 16, 1, dest, 512), 256);
+}
+
+}  // namespace
+}  // namespace d88test
