@@ -1,9 +1,13 @@
 // The reader on any bytes, against a reading of the same bytes in memory
 // written here from the D88 format alone. Every disk of a small input is
 // selected (the first and the last of any input, a one-disk image
-// included), every track listed, listed sectors read and runs read from IDs
-// the input chooses; each result must equal the model's, byte for byte, and
-// no buffer may be written past the room it was given.
+// included), every track listed and its records taken, listed sectors read
+// and runs read from IDs the input chooses; then lookups, runs, listings
+// and records again, of tracks in an order the input chooses, so that one
+// operation follows another from anywhere in the file. Each result must
+// equal the model's, byte for byte, and no buffer may be written past the
+// room it was given. The reader reads through windows of its own, of the
+// caller's large buffer, or of one a little larger than its own.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +33,11 @@ std::uint8_t expectedIds[kMaxIds * kSectorIdSize];
 std::uint8_t dest[kMaxRun + kGuard];
 std::uint8_t expected[kMaxRun];
 char streamBuffer[0x100000];
+// Records taken of one track at most, and operations in the input's order.
+constexpr int kMaxTaken = 300;
+constexpr int kMaxShuffled = 48;
+SectorRecord taken[kMaxTaken + 1];
+SectorRecord expectedTaken[kMaxTaken];
 
 void check(bool holds)
 {
@@ -179,6 +188,59 @@ public:
         return written;
     }
 
+    // Records stored in order from the track's first header: one is taken
+    // whole unless it lies at or past the stop point or the array is full;
+    // the walk ends after the record whose place is its count less one, at
+    // a count of 0, or where the input ends inside a header.
+    int readTrackRecords(int track, SectorRecord* out, int capacity, TrackEnd& end,
+                         std::int64_t stopPoint) const
+    {
+        std::int64_t at = trackStart(track);
+        end = TrackEnd::kNotRead;
+        if (at < 0) {
+            return 0;
+        }
+        const auto total = static_cast<std::int64_t>(size);
+        for (int i = 0;; ++i) {
+            if (at + 16 > total) {
+                end = TrackEnd::kEndOfFile;
+                return i;
+            }
+            const int sectors = le16(at + 4);
+            if (sectors == 0) {
+                end = TrackEnd::kCountZero;
+                return i;
+            }
+            if (stopPoint >= 0 && at >= stopPoint) {
+                end = TrackEnd::kStopPoint;
+                return i;
+            }
+            if (i >= capacity) {
+                end = TrackEnd::kFull;
+                return i;
+            }
+            const std::uint8_t* header = data + at;
+            SectorRecord& record = out[i];
+            record.c = header[0];
+            record.h = header[1];
+            record.r = header[2];
+            record.n = header[3];
+            record.sectors = static_cast<std::uint16_t>(sectors);
+            record.density = header[6];
+            record.deleted = header[7];
+            record.status = header[8];
+            record.length = static_cast<std::uint16_t>(le16(at + 14));
+            record.dataOffset = at + 16;
+            record.held = static_cast<std::uint16_t>(
+                std::min<std::int64_t>(record.length, total - record.dataOffset));
+            if (i == sectors - 1) {
+                end = TrackEnd::kLastSector;
+                return i + 1;
+            }
+            at += 16 + record.length;
+        }
+    }
+
 private:
     int le16(std::int64_t at) const { return data[at] | data[at + 1] << 8; }
     std::uint32_t le32(std::int64_t at) const
@@ -188,10 +250,12 @@ private:
     }
 
     // Where a track's first record lies in the input, or -1: an absent
-    // track, an offset of 2^31 or more, one past the disk's size.
+    // track, an offset of 2^31 or more, one past the disk's size, a place
+    // past what a 32-bit file position holds.
     std::int64_t trackStart(int track) const
     {
-        if (track < 0 || track >= 164 || tracks[track] <= 0 || tracks[track] > diskSize) {
+        if (track < 0 || track >= 164 || tracks[track] <= 0 || tracks[track] > diskSize ||
+            diskOffset + tracks[track] > 0x7FFFFFFF) {
             return -1;
         }
         return diskOffset + tracks[track];
@@ -209,22 +273,42 @@ private:
 };
 
 // Numbers the input chooses: its bytes from the end backwards, over and
-// over, so that a mutation of the tail steers the calls.
+// over, so that a mutation of the tail steers the calls. A mutation seldom
+// reaches the tail of a large input (a whole disk image): there a hash of
+// all of it is mixed in, so that each mutation steers the calls anew.
 struct Choices {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t next = 0;
+    Choices(const std::uint8_t* bytes, std::size_t length) : data(bytes), size(length)
+    {
+        if (size > kSteeredUpTo) {
+            mix = 2166136261u;  // FNV-1a
+            for (std::size_t i = 0; i < size; ++i) {
+                mix = (mix ^ data[i]) * 16777619u;
+            }
+        }
+    }
 
     int byte()
     {
         if (size == 0) {
             return 0;
         }
-        const int value = data[size - 1 - next % size];
+        int value = data[size - 1 - next % size];
         ++next;
+        if (mix != 0) {
+            mix ^= mix << 13;  // xorshift32
+            mix ^= mix >> 17;
+            mix ^= mix << 5;
+            value ^= static_cast<int>(mix >> 24);
+        }
         return value;
     }
     int upTo(int limit) { return (byte() << 8 | byte()) % (limit + 1); }
+
+    static constexpr std::size_t kSteeredUpTo = 0x4000;
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t next = 0;
+    std::uint32_t mix = 0;
 };
 
 void compareSector(D88Image& image, const Model& model, int track, const std::uint8_t* id,
@@ -239,13 +323,24 @@ void compareSector(D88Image& image, const Model& model, int track, const std::ui
     check(got == want && std::memcmp(dest, expected, static_cast<std::size_t>(got)) == 0);
 }
 
+// A run from any ID, or from one the track lists: most runs from any ID
+// find nothing.
 void compareRun(D88Image& image, const Model& model, Choices& choose, int track)
 {
-    const int c = choose.byte() - 8;
-    const int h = choose.byte() % 3;
-    const int r = choose.byte();
-    const int n = choose.byte() % 26 - 1;  // -1 and 24 are out of range
+    int c = choose.byte() - 8;
+    int h = choose.byte() % 3;
+    int r = choose.byte();
+    int n = choose.byte() % 26 - 1;  // -1 and 24 are out of range
     const int length = choose.upTo(kMaxRun);
+    static std::uint8_t listedIds[kMaxIds * kSectorIdSize];
+    const int listed = model.readTrackIds(track, listedIds, sizeof listedIds) / kSectorIdSize;
+    if (listed > 0 && c % 2 == 0) {
+        const std::uint8_t* id = listedIds + r % listed * kSectorIdSize;
+        c = id[0];
+        h = id[1];
+        r = id[2];
+        n = id[3];
+    }
     arm(dest, length);
     const int got = image.readSectors(track, c, h, r, n, dest, length);
     checkGuard(dest, length);
@@ -253,7 +348,75 @@ void compareRun(D88Image& image, const Model& model, Choices& choose, int track)
     check(got == want && std::memcmp(dest, expected, static_cast<std::size_t>(got)) == 0);
 }
 
-void compareDisk(D88Image& image, Model& model, Choices& choose, int disk)
+bool sameRecord(const SectorRecord& a, const SectorRecord& b)
+{
+    return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n && a.sectors == b.sectors &&
+           a.density == b.density && a.deleted == b.deleted && a.status == b.status &&
+           a.length == b.length && a.held == b.held && a.dataOffset == b.dataOffset;
+}
+
+// The records of a track, as many as the input chooses, and a stop point
+// it chooses: none, or a place in the input.
+void compareRecords(D88Image& image, const Model& model, Choices& choose, int track,
+                    std::size_t size)
+{
+    const int capacity = choose.upTo(kMaxTaken);
+    const int stopAt = choose.upTo(0xFFFF);
+    const std::int64_t stopPoint =
+        stopAt % 4 == 0 ? -1 : static_cast<std::int64_t>(stopAt % (size + 1));
+    std::memset(&taken[capacity], kGuardByte, sizeof taken[capacity]);
+    SectorRecord guard;
+    std::memcpy(&guard, &taken[capacity], sizeof guard);
+    TrackEnd end = TrackEnd::kNotRead;
+    TrackEnd expectedEnd = TrackEnd::kNotRead;
+    const int got = image.readTrackRecords(track, taken, capacity, end, stopPoint);
+    check(std::memcmp(&guard, &taken[capacity], sizeof guard) == 0);
+    const int want = model.readTrackRecords(track, expectedTaken, capacity, expectedEnd, stopPoint);
+    check(got == want && end == expectedEnd);
+    for (int i = 0; i < got; ++i) {
+        check(sameRecord(taken[i], expectedTaken[i]));
+    }
+}
+
+void compareIds(D88Image& image, const Model& model, int track, int capacity)
+{
+    const int room = capacity < 0 ? 0 : capacity;
+    arm(ids, room);
+    const int listed = image.readTrackIds(track, ids, capacity);
+    checkGuard(ids, room);
+    check(listed == model.readTrackIds(track, expectedIds, capacity));
+    check(std::memcmp(ids, expectedIds, static_cast<std::size_t>(listed)) == 0);
+}
+
+// Operations of every kind on tracks in the input's order: a sector listed
+// in the track or any ID, a run, a listing, the records.
+void compareShuffled(D88Image& image, const Model& model, Choices& choose, std::size_t size)
+{
+    const int operations = choose.byte() % (kMaxShuffled + 1);
+    for (int i = 0; i < operations; ++i) {
+        const int track = choose.byte() % (kTrackCount + 2) - 1;
+        switch (choose.byte() % 4) {
+        case 0: {
+            std::uint8_t id[kSectorIdSize] = {static_cast<std::uint8_t>(choose.byte()),
+                                              static_cast<std::uint8_t>(choose.byte()),
+                                              static_cast<std::uint8_t>(choose.byte()),
+                                              static_cast<std::uint8_t>(choose.byte() % 4)};
+            const int listed = model.readTrackIds(track, expectedIds, sizeof expectedIds);
+            if (listed > 0 && id[0] % 2 == 0) {
+                std::memcpy(id, expectedIds + id[1] % (listed / kSectorIdSize) * kSectorIdSize,
+                            kSectorIdSize);
+            }
+            compareSector(image, model, track, id, choose.upTo(1024) - 1);
+            break;
+        }
+        case 1: compareRun(image, model, choose, track); break;
+        case 2: compareIds(image, model, track, choose.upTo(kMaxIds * kSectorIdSize)); break;
+        default: compareRecords(image, model, choose, track, size); break;
+        }
+    }
+}
+
+void compareDisk(D88Image& image, Model& model, Choices& choose, int disk, std::size_t size)
 {
     const bool selected = image.selectDisk(disk);
     check(selected == model.select(disk));
@@ -265,12 +428,10 @@ void compareDisk(D88Image& image, Model& model, Choices& choose, int disk)
 
     for (int track = -1; track <= kTrackCount; ++track) {
         const int capacity = choose.upTo(kMaxIds * kSectorIdSize) - 2;
-        const int room = capacity < 0 ? 0 : capacity;
-        arm(ids, room);
-        const int listed = image.readTrackIds(track, ids, capacity);
-        checkGuard(ids, room);
-        check(listed == model.readTrackIds(track, expectedIds, capacity));
-        check(std::memcmp(ids, expectedIds, static_cast<std::size_t>(listed)) == 0);
+        compareIds(image, model, track, capacity);
+        const int listed = model.readTrackIds(track, expectedIds, capacity);
+        std::memcpy(ids, expectedIds, static_cast<std::size_t>(listed));
+        compareRecords(image, model, choose, track, size);
         for (int i = 0; i < listed / kSectorIdSize && i < kMaxLookups; ++i) {
             compareSector(image, model, track, ids + static_cast<std::size_t>(i) * kSectorIdSize,
                           choose.upTo(1024) - 1);
@@ -279,6 +440,7 @@ void compareDisk(D88Image& image, Model& model, Choices& choose, int disk)
             compareRun(image, model, choose, track);
         }
     }
+    compareShuffled(image, model, choose, size);
 }
 
 }  // namespace
@@ -286,11 +448,15 @@ void compareDisk(D88Image& image, Model& model, Choices& choose, int disk)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const char* path = writeInput(data, size);
-    Choices choose{data, size};
+    Choices choose(data, size);
     D88Image image;
-    // Both the C library's own buffer and a large one of the caller's.
-    if ((choose.byte() & 1) != 0) {
+    // The reader's own windows, the caller's large buffer, or one a little
+    // larger than the reader's own.
+    const int buffer = choose.byte() % 3;
+    if (buffer == 1) {
         image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
+    } else if (buffer == 2) {
+        image.setStreamBuffer(streamBuffer, 4097 + static_cast<std::size_t>(choose.upTo(8192)));
     }
     check(image.open(path) && !image.failed());
     Model model(data, size);
@@ -299,16 +465,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Two that are not there, then every disk of a small input, or the
     // first, the last and one the input chooses of a larger one.
-    compareDisk(image, model, choose, -1);
-    compareDisk(image, model, choose, count);
+    compareDisk(image, model, choose, -1, size);
+    compareDisk(image, model, choose, count, size);
     if (count <= kAllDisksUpTo) {
         for (int disk = 0; disk < count; ++disk) {
-            compareDisk(image, model, choose, disk);
+            compareDisk(image, model, choose, disk, size);
         }
     } else {
-        compareDisk(image, model, choose, 0);
-        compareDisk(image, model, choose, choose.byte() % count);
-        compareDisk(image, model, choose, count - 1);
+        compareDisk(image, model, choose, 0, size);
+        compareDisk(image, model, choose, choose.byte() % count, size);
+        compareDisk(image, model, choose, count - 1, size);
     }
     image.open(nullptr);
     return 0;

@@ -1,11 +1,16 @@
 // Writes synthetic D88 images of the Wexel X1 disk: 80 tracks of 16
 // sectors of 256 bytes of random data, with the disk's signature in its
 // boot sector. For the demonstration and the benchmarks one whole image;
-// for the fuzzers' seed corpus the whole image and damaged ones.
+// for the fuzzers' seed corpus the whole image and damaged ones; for the
+// benchmark of the reader's work, the whole disk after a chain of junk
+// records of 65,535 bytes each (holes of a sparse file) that every track
+// entry leads into, about MEGABYTES (10^6 bytes) long in all.
 //   make_image PATH [SEED]
 //   make_image --damaged PATH
 //   make_image --corpus DIR
+//   make_image --chained PATH MEGABYTES
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -70,6 +75,13 @@ void writeCorpus(const std::string& dir)
              d.tracks[3][0].count = 0;
              d.tracks[4][5].n = 2;
          })},
+        // Sectors found before the run reaches them, one ID twice among them.
+        {"twin-out-of-order", damaged([](Disk& d) {
+             std::reverse(d.tracks[2].begin(), d.tracks[2].end());
+             d88test::Sector twin = d.tracks[2][7];
+             twin.data = d88test::randomBytes(256, 9);
+             d.tracks[2].insert(d.tracks[2].begin() + 2, twin);
+         })},
         {"negative-offset", damaged([](Disk& d) { d.trackOffsets[5] = 0xFFFFFF00u; })},
         {"size-zero", damaged([](Disk& d) { d.size = 0; })},
         {"size-huge", damaged([](Disk& d) { d.size = 0xFFFFFFF0u; })},
@@ -102,15 +114,30 @@ int main(int argc, char* argv[])
         writeCorpus(argv[2]);
         return 0;
     }
+    if (argc == 4 && std::string(argv[1]) == "--chained") {
+        constexpr long kJunkRecord = 16 + 0xFFFF;
+        const long megabytes = std::strtol(argv[3], nullptr, 10);
+        const long junk = megabytes * 1000000 / kJunkRecord;
+        if (megabytes <= 0 || junk > 30000) {
+            std::fprintf(stderr, "make_image: MEGABYTES must be 1 to 1900\n");
+            return 1;
+        }
+        const std::int64_t size = d88test::writeChainedImage(argv[2], d88test::wexelDisk(),
+                                                             static_cast<int>(junk), 0xFFFF);
+        std::printf("wrote %s: %lld bytes, %ld junk records\n", argv[2],
+                    static_cast<long long>(size), junk);
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--damaged") {
         d88test::writeFile(argv[2], damagedImage());
         std::printf("wrote %s\n", argv[2]);
         return 0;
     }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr,
-                     "usage: make_image PATH [SEED]\n       make_image --damaged PATH\n"
-                     "       make_image --corpus DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: make_image PATH [SEED]\n       make_image --damaged PATH\n"
+            "       make_image --corpus DIR\n       make_image --chained PATH MEGABYTES\n");
         return 1;
     }
     const unsigned long seed = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 1;
