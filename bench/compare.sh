@@ -2,9 +2,12 @@
 # wexelcut against the floor on the standard image (80 tracks of 16 sectors
 # of 256 bytes): the same files first, then the median wall time of each
 # over alternate runs and their ratio, against the floor linked dynamically
-# and statically (as wexelcut is), the system calls of one run of each
-# (with strace), the peak resident memory of each, and the reader's
-# Google Benchmark cases.
+# and statically (as wexelcut is), the peak resident memory of each and
+# what each reads in a run, the system calls of one run of each (with
+# strace), and the reader's Google Benchmark cases. Then the cut of the
+# chained image, CHAIN_MB megabytes (62) of junk records that every track
+# entry leads into before the disk's own: its time, and what it reads
+# against the file's size.
 #   bash bench/compare.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,3 +53,13 @@ else
 fi
 
 "$dir/bench/reader_bench"
+
+chained=$work/chained.d88
+"$dir/tests/make_image" --chained "$chained" "${CHAIN_MB:-62}"
+mkdir "$work/chained"
+(cd "$work/chained" && "$tool" "$chained" > /dev/null)
+for name in $(ls "$work/tool"); do
+  cmp "$work/tool/$name" "$work/chained/$name"
+done
+echo "chained image: the same files; $(du -k "$chained" | cut -f1) KiB of it on disk"
+"$dir/bench/run_cut" 20 "$chained" "$work/chained" "$tool"

@@ -1,6 +1,7 @@
 // The floor for a cut: the same work as wexelcut on a whole, plain image,
 // done the cheapest way. The image comes in with one read; each file's
-// sectors are found in memory and the eleven files written from there. The
+// sectors are found in memory and the eleven files written from there, the
+// same safe way as wexelcut writes them (with its own writer). The
 // benchmark compares wexelcut's run with this one.
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "reader/d88_image.h"
 #include "reader/le_fields.h"
+#include "tool/safe_write.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ int main(int argc, char* argv[])
     if (in == nullptr) {
         return 1;
     }
+    guardTemporaryFiles();
     std::setvbuf(in, nullptr, _IONBF, 0);
     imageSize = static_cast<long>(std::fread(image, 1, sizeof image, in));
     std::fclose(in);
@@ -101,12 +104,9 @@ int main(int argc, char* argv[])
             }
         }
         std::printf("cutting ... %s\n", row.name);
-        std::FILE* file = std::fopen(row.name, "wb");
-        if (file == nullptr) {
+        if (!replaceFile(row.name, out, static_cast<std::size_t>(row.length))) {
             return 2;
         }
-        std::fwrite(out, 1, static_cast<std::size_t>(row.length), file);
-        std::fclose(file);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The reader's costs: one sector at either end of a track, a file's run, a
 // track listing, and how a run over one track grows with the track's
-// sector count (each sector is looked up from the track's first header).
+// sector count (one walk of the track finds them all).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 // Runs two cutting programs alternately on one image, each in a directory
-// of its own, and prints the median wall time of each, their ratio, and the
-// peak resident memory of each.
-//   run_cut RUNS IMAGE DIR_A PROGRAM_A DIR_B PROGRAM_B
+// of its own, and prints the median wall time of each, their ratio, the
+// peak resident memory of each, and what each read of files in a run
+// (bytes and read calls, as Linux counts them in /proc/PID/io). Given one
+// program, it times that one alone.
+//   run_cut RUNS IMAGE DIR_A PROGRAM_A [DIR_B PROGRAM_B]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,7 +21,32 @@ namespace {
 struct Sample {
     double seconds;
     long peakKiB;
+    long long readBytes;  // -1 when the system does not say
+    long long readCalls;
 };
+
+// What a process that has ended but is not yet waited for has read.
+void readCounts(pid_t pid, Sample& sample)
+{
+    sample.readBytes = -1;
+    sample.readCalls = -1;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/io", static_cast<long>(pid));
+    std::FILE* in = std::fopen(path, "r");
+    if (in == nullptr) {
+        return;
+    }
+    char key[32];
+    long long value = 0;
+    while (std::fscanf(in, "%31s %lld", key, &value) == 2) {
+        if (std::strcmp(key, "rchar:") == 0) {
+            sample.readBytes = value;
+        } else if (std::strcmp(key, "syscr:") == 0) {
+            sample.readCalls = value;
+        }
+    }
+    std::fclose(in);
+}
 
 Sample runOnce(const char* program, const char* image, const char* dir)
 {
@@ -35,17 +62,27 @@ Sample runOnce(const char* program, const char* image, const char* dir)
         execl(program, program, image, static_cast<char*>(nullptr));
         _exit(127);
     }
+    // Its end is taken before it is waited for, and what it read is read
+    // then, while it can still be looked at.
+    siginfo_t ended{};
+    const bool waited =
+        pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) == 0;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    Sample sample{static_cast<double>(end.tv_sec - start.tv_sec) +
+                      static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9,
+                  0, -1, -1};
+    if (waited) {
+        readCounts(pid, sample);
+    }
     int status = 0;
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+    if (!waited || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "run_cut: %s failed\n", program);
         std::exit(1);
     }
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    return {static_cast<double>(end.tv_sec - start.tv_sec) +
-                static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9,
-            usage.ru_maxrss};
+    sample.peakKiB = usage.ru_maxrss;
+    return sample;
 }
 
 double median(std::vector<double> values)
@@ -59,8 +96,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: run_cut RUNS IMAGE DIR_A PROGRAM_A DIR_B PROGRAM_B\n");
+    if (argc != 5 && argc != 7) {
+        std::fprintf(stderr, "usage: run_cut RUNS IMAGE DIR_A PROGRAM_A [DIR_B PROGRAM_B]\n");
         return 1;
     }
     const long runs = std::strtol(argv[1], nullptr, 10);
@@ -69,40 +106,54 @@ int main(int argc, char* argv[])
         return 1;
     }
     const char* image = argv[2];
-    const char* dirs[2] = {argv[3], argv[5]};
-    const char* programs[2] = {argv[4], argv[6]};
+    const int count = argc == 7 ? 2 : 1;
+    const char* dirs[2] = {argv[3], count == 2 ? argv[5] : nullptr};
+    const char* programs[2] = {argv[4], count == 2 ? argv[6] : nullptr};
 
     for (int i = 0; i < 10; ++i) {  // warm-up: caches, page cache, CPU clock
-        runOnce(programs[i % 2], image, dirs[i % 2]);
+        runOnce(programs[i % count], image, dirs[i % count]);
     }
     std::vector<double> times[2];
     std::vector<double> pairRatios;
     long peak[2] = {0, 0};
+    Sample last[2] = {};
     for (long i = 0; i < runs; ++i) {
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < count; ++p) {
             const Sample sample = runOnce(programs[p], image, dirs[p]);
             times[p].push_back(sample.seconds);
             peak[p] = std::max(peak[p], sample.peakKiB);
+            last[p] = sample;
         }
-        pairRatios.push_back(times[0].back() / times[1].back());
+        if (count == 2) {
+            pairRatios.push_back(times[0].back() / times[1].back());
+        }
     }
-    const double a = median(times[0]);
-    const double b = median(times[1]);
-    const char* names[2];
-    for (int p = 0; p < 2; ++p) {
+    const char* names[2] = {};
+    for (int p = 0; p < count; ++p) {
         const char* slash = std::strrchr(programs[p], '/');
         names[p] = slash != nullptr ? slash + 1 : programs[p];
     }
-    std::printf("runs of each:     %ld, alternately, after 10 warm-up runs\n", runs);
-    for (int p = 0; p < 2; ++p) {
-        std::printf("median wall time: %-16s %8.1f us\n", names[p], (p == 0 ? a : b) * 1e6);
+    std::printf("runs of each:     %ld, %s after 10 warm-up runs\n", runs,
+                count == 2 ? "alternately," : "");
+    for (int p = 0; p < count; ++p) {
+        std::printf("median wall time: %-16s %8.1f us\n", names[p], median(times[p]) * 1e6);
     }
-    std::printf("ratio:            %s / %s = %.3f\n", names[0], names[1], a / b);
-    // Load that comes and goes moves both medians; a run and the one just
-    // after it see much the same machine.
-    std::printf("median of the ratios of neighbouring runs: %.3f\n", median(pairRatios));
-    for (int p = 0; p < 2; ++p) {
+    if (count == 2) {
+        const double a = median(times[0]);
+        const double b = median(times[1]);
+        std::printf("ratio:            %s / %s = %.3f\n", names[0], names[1], a / b);
+        // Load that comes and goes moves both medians; a run and the one
+        // just after it see much the same machine.
+        std::printf("median of the ratios of neighbouring runs: %.3f\n", median(pairRatios));
+    }
+    for (int p = 0; p < count; ++p) {
         std::printf("peak resident:    %-16s %8ld KiB\n", names[p], peak[p]);
+    }
+    for (int p = 0; p < count; ++p) {
+        if (last[p].readBytes >= 0) {
+            std::printf("read in a run:    %-16s %12lld bytes in %lld calls\n", names[p],
+                        last[p].readBytes, last[p].readCalls);
+        }
     }
     return 0;
 }
