@@ -36,13 +36,12 @@ void readCounts(pid_t pid, Sample& sample)
     if (in == nullptr) {
         return;
     }
-    char key[32];
-    long long value = 0;
-    while (std::fscanf(in, "%31s %lld", key, &value) == 2) {
-        if (std::strcmp(key, "rchar:") == 0) {
-            sample.readBytes = value;
-        } else if (std::strcmp(key, "syscr:") == 0) {
-            sample.readCalls = value;
+    char line[64];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        if (std::strncmp(line, "rchar: ", 7) == 0) {
+            sample.readBytes = std::strtoll(line + 7, nullptr, 10);
+        } else if (std::strncmp(line, "syscr: ", 7) == 0) {
+            sample.readCalls = std::strtoll(line + 7, nullptr, 10);
         }
     }
     std::fclose(in);

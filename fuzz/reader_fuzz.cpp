@@ -335,7 +335,7 @@ void compareRun(D88Image& image, const Model& model, Choices& choose, int track)
     static std::uint8_t listedIds[kMaxIds * kSectorIdSize];
     const int listed = model.readTrackIds(track, listedIds, sizeof listedIds) / kSectorIdSize;
     if (listed > 0 && c % 2 == 0) {
-        const std::uint8_t* id = listedIds + r % listed * kSectorIdSize;
+        const std::uint8_t* id = listedIds + static_cast<std::size_t>(r % listed) * kSectorIdSize;
         c = id[0];
         h = id[1];
         r = id[2];
@@ -364,13 +364,15 @@ void compareRecords(D88Image& image, const Model& model, Choices& choose, int tr
     const int stopAt = choose.upTo(0xFFFF);
     const std::int64_t stopPoint =
         stopAt % 4 == 0 ? -1 : static_cast<std::int64_t>(stopAt % (size + 1));
-    std::memset(&taken[capacity], kGuardByte, sizeof taken[capacity]);
-    SectorRecord guard;
-    std::memcpy(&guard, &taken[capacity], sizeof guard);
+    // The record past the room given, which must be left as it is.
+    SectorRecord guard{};
+    guard.c = kGuardByte;
+    guard.dataOffset = -kGuardByte;
+    taken[capacity] = guard;
     TrackEnd end = TrackEnd::kNotRead;
     TrackEnd expectedEnd = TrackEnd::kNotRead;
     const int got = image.readTrackRecords(track, taken, capacity, end, stopPoint);
-    check(std::memcmp(&guard, &taken[capacity], sizeof guard) == 0);
+    check(sameRecord(taken[capacity], guard));
     const int want = model.readTrackRecords(track, expectedTaken, capacity, expectedEnd, stopPoint);
     check(got == want && end == expectedEnd);
     for (int i = 0; i < got; ++i) {
@@ -401,10 +403,11 @@ void compareShuffled(D88Image& image, const Model& model, Choices& choose, std::
                                               static_cast<std::uint8_t>(choose.byte()),
                                               static_cast<std::uint8_t>(choose.byte()),
                                               static_cast<std::uint8_t>(choose.byte() % 4)};
-            const int listed = model.readTrackIds(track, expectedIds, sizeof expectedIds);
+            const int listed =
+                model.readTrackIds(track, expectedIds, sizeof expectedIds) / kSectorIdSize;
             if (listed > 0 && id[0] % 2 == 0) {
-                std::memcpy(id, expectedIds + id[1] % (listed / kSectorIdSize) * kSectorIdSize,
-                            kSectorIdSize);
+                const auto place = static_cast<std::size_t>(id[1] % listed);
+                std::memcpy(id, expectedIds + place * kSectorIdSize, kSectorIdSize);
             }
             compareSector(image, model, track, id, choose.upTo(1024) - 1);
             break;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -32,15 +34,14 @@ bool readCount(ReadCount& count)
     if (in == nullptr) {
         return false;
     }
-    char key[32];
-    long long value = 0;
+    char line[64];
     int found = 0;
-    while (std::fscanf(in, "%31s %lld", key, &value) == 2) {
-        if (std::string(key) == "rchar:") {
-            count.bytes = value;
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        if (std::strncmp(line, "rchar: ", 7) == 0) {
+            count.bytes = std::strtoll(line + 7, nullptr, 10);
             ++found;
-        } else if (std::string(key) == "syscr:") {
-            count.calls = value;
+        } else if (std::strncmp(line, "syscr: ", 7) == 0) {
+            count.calls = std::strtoll(line + 7, nullptr, 10);
             ++found;
         }
     }
@@ -64,7 +65,6 @@ struct CutWork {
 
 CutWork cutAll(const std::string& path, bool largeBuffer)
 {
-    static char streamBuffer[0x100000];
     TempDir dir;
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -75,6 +75,7 @@ CutWork cutAll(const std::string& path, bool largeBuffer)
     {
         D88Image image;
         if (largeBuffer) {
+            static char streamBuffer[0x100000];
             image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
         }
         EXPECT_TRUE(image.open(path.c_str()));
@@ -175,7 +176,7 @@ TEST(Work, StandardImageIsReadInAFewCalls)
         GTEST_SKIP() << "the system does not count what a process reads";
     }
     EXPECT_LE(work.read.calls, 12);
-    EXPECT_LE(work.read.bytes, static_cast<std::int64_t>(bytes.size() + 4 * 4096));
+    EXPECT_LE(work.read.bytes, static_cast<std::int64_t>(bytes.size() + 4 * std::size_t{4096}));
 }
 
 // Lookups of every sector of the chained image in an order unlike the
