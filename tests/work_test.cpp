@@ -117,7 +117,7 @@ struct ChainCase {
     // The most the cut may read, in bytes of the file: a pass of each of
     // its operations at most, and for the holes of a sparse chain only the
     // headers' neighbourhood; a lookup of each sector from the chain's
-    // start would read it 1,281 times.
+    // start would read it 781 times, once for each sector the cut reads.
     double timesTheSize;
 };
 
