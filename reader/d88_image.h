@@ -265,6 +265,9 @@ private:
     int error;
     char* streamBuffer;
     std::size_t streamBufferSize;
+    // The reader's own windows, in the object: 8 KiB of its 9 KiB, little
+    // for an object its users keep on the stack (in WebAssembly too); a
+    // larger main window is the caller's, the buffer of setStreamBuffer.
     char ownMain[kOwnWindowSize];
     char ownSide[kOwnWindowSize];
 };
