@@ -142,7 +142,8 @@ Bytes concat(const std::vector<Bytes>& parts)
     return out;
 }
 
-std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int junk, int junkLength)
+std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int junk, int junkLength,
+                               int step)
 {
     constexpr int kNoEnd = 0xFFFF;
     Disk head = disk;
@@ -160,7 +161,10 @@ std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int ju
     const std::int64_t size =
         kDiskHeaderSize + junk * junkRecord + static_cast<std::int64_t>(records.size());
     for (int track = 0; track < kTrackCount; ++track) {
-        putLe32(header, kTrackTableOffset + kTrackOffsetSize * track, kDiskHeaderSize);
+        const std::int64_t entry =
+            kDiskHeaderSize + (junk > 0 ? track * step % junk * junkRecord : 0);
+        putLe32(header, kTrackTableOffset + kTrackOffsetSize * track,
+                static_cast<std::uint32_t>(entry));
     }
     putLe32(header, kDiskSizeOffset, static_cast<std::uint32_t>(size));
 

@@ -66,10 +66,12 @@ Bytes concat(const std::vector<Bytes>& parts);
 // `junk` records of `junkLength` bytes of data each, with ID 0 0 0 0 (R 0:
 // no sector the cut asks for), then every record of `disk`'s tracks in
 // index order, all with a sector count of 65,535 so that no walk ends
-// before the file does. The junk's data are left as holes, so the file is
-// sparse where the system makes it so. Writes it to `path` and returns its
-// size.
-std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int junk, int junkLength);
+// before the file does. Every entry leads to the chain's first record, or
+// with a step, track T's to junk record T * step (modulo their number).
+// The junk's data are left as holes, so the file is sparse where the
+// system makes it so. Writes it to `path` and returns its size.
+std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int junk, int junkLength,
+                               int step = 0);
 
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);

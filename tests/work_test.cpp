@@ -113,6 +113,7 @@ struct ChainCase {
     const char* name;
     int junk;
     int junkLength;
+    int step;          // 0: every entry at the chain's start; else a step into it
     bool largeBuffer;  // wexelcut's 1 MiB, or the reader's own 4 KiB
     // The most the cut may read, in bytes of the file: a pass of each of
     // its operations at most, and for the holes of a sparse chain only the
@@ -134,7 +135,7 @@ TEST_P(Chain, CutReadsInProportionToTheImage)
     const Disk disk = wexelDisk();
     TempDir dir;
     const std::string path = dir.file("chained.d88");
-    const std::int64_t size = writeChainedImage(path, disk, p.junk, p.junkLength);
+    const std::int64_t size = writeChainedImage(path, disk, p.junk, p.junkLength, p.step);
     const CutWork work = cutAll(path, p.largeBuffer);
     expectTheDisksFiles(work, disk);
     if (work.read.bytes < 0) {
@@ -148,13 +149,16 @@ TEST_P(Chain, CutReadsInProportionToTheImage)
 // clang-format off
 const ChainCase kChainCases[] = {
     // 13 MB, nearly all holes: the headers are read, not the holes.
-    {"SparseLargeBuffer", 200, 0xFFFF, true, 1.0},
-    {"SparseOwnBuffer", 200, 0xFFFF, false, 1.0},
+    {"SparseLargeBuffer", 200, 0xFFFF, 0, true, 1.0},
+    {"SparseOwnBuffer", 200, 0xFFFF, 0, false, 1.0},
+    // Each track's entry at another place in the chain, every 7th record.
+    {"SparseEntriesAlongTheChain", 200, 0xFFFF, 7, true, 1.0},
     // 20,000 records of no data in 320 KB, then the disk's 348 KB: what a
     // large buffer holds is read once, and through 4 KiB windows every
     // byte once an operation at most (the cut's 12, and the scan).
-    {"DenseLargeBuffer", 20000, 0, true, 1.1},
-    {"DenseOwnBuffer", 20000, 0, false, 13.0},
+    {"DenseLargeBuffer", 20000, 0, 0, true, 1.1},
+    {"DenseOwnBuffer", 20000, 0, 0, false, 13.0},
+    {"DenseEntriesAlongTheChain", 20000, 0, 613, false, 13.0},
 };
 // clang-format on
 
