@@ -3,6 +3,7 @@
 // describes it.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "inspect/listing.h"
 
@@ -20,11 +21,19 @@ public:
         separate();
         std::fputc(bracket, out);
         first[++depth] = true;
+        closers[depth] = bracket == '{' ? '}' : ']';
     }
     void close(char bracket)
     {
         --depth;
         std::fputc(bracket, out);
+    }
+    // Closes what is open down to `level` (1: the document's object).
+    void closeTo(int level)
+    {
+        while (depth > level) {
+            close(closers[depth]);
+        }
     }
     void key(const char* name)
     {
@@ -109,6 +118,7 @@ private:
     // record, findings, finding.
     static constexpr int kMaxDepth = 16;
     bool first[kMaxDepth] = {true};
+    char closers[kMaxDepth] = {};
     int depth = 0;
     bool afterKey = false;
 };
@@ -135,9 +145,16 @@ public:
         json.open('[');
     }
 
-    void endFile(const FileSurvey&, bool)
+    // A read that failed ends the document where it stood, well formed,
+    // with its reason: what it holds is true, but not the whole image.
+    void endFile(const FileSurvey&, int readError)
     {
-        json.close(']');
+        if (readError != 0) {
+            json.closeTo(1);
+            json.field("readError", std::strerror(readError));
+        } else {
+            json.close(']');
+        }
         json.close('}');
         std::fputc('\n', json.out);
     }

@@ -168,18 +168,27 @@ bool isUnformatted(const TrackSurvey& track);
 // track is walked once, as it is handed over. A face may want some disks
 // only (face.wants), or none of their tracks (face.wantsTracks): the disks
 // before a wanted one are still walked, unseen (face.walks), since a walk
-// stops where an earlier one's records are. It stops early when a read of
-// the image fails or the face cannot write (face.failed()).
+// stops where an earlier one's records are. It stops early when the face
+// cannot write (face.failed()), or when a read of the image fails: then
+// what was read through the error (the disk or the track at hand) is not
+// handed over, and endFile has the error's number (0 when there was none).
 template <class Face>
 void surveyImage(D88Image& image, Survey& survey, Face& face)
 {
     survey.walks.walkCount = 0;
     surveyFile(image, survey.file);
     face.beginFile(survey.file);
+    // What a failed read leaves is never handed over: a disk or a track
+    // read through an error is not the image's, and would be said as damage
+    // to it.
     for (int index = 0; index < survey.file.disks && !image.failed() && !face.failed(); ++index) {
         DiskSurvey& disk = survey.disk;
         const bool listed = face.wants(index);
-        if (!surveyDisk(image, survey.file, index, disk)) {
+        const bool readable = surveyDisk(image, survey.file, index, disk);
+        if (image.failed()) {
+            break;
+        }
+        if (!readable) {
             if (listed) {
                 face.unreadableDisk(disk);
             }
@@ -193,6 +202,9 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
              ++track) {
             if (disk.entries[track].state == EntryState::kTrack) {
                 surveyTrack(image, disk, track, survey.walks, survey.track);
+                if (image.failed()) {
+                    break;
+                }
                 if (listed) {
                     face.track(disk, survey.track);
                 }
@@ -200,11 +212,11 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
                 face.entry(disk, track);
             }
         }
-        if (listed) {
+        if (listed && !image.failed()) {
             face.endDisk(disk);
         }
     }
-    face.endFile(survey.file, image.failed());
+    face.endFile(survey.file, image.failed() ? image.errorNumber() : 0);
 }
 
 #endif

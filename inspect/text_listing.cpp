@@ -27,9 +27,9 @@ public:
 
     void beginFile(const FileSurvey&) {}
 
-    void endFile(const FileSurvey& file, bool readFailed)
+    void endFile(const FileSurvey& file, int readError)
     {
-        if (file.disks == 0 && !readFailed) {
+        if (file.disks == 0 && readError == 0) {
             std::fputs("no disk found\n", out);
         }
     }

@@ -72,8 +72,10 @@ std::FILE* openRegular(const char* path, std::int64_t& size)
     auto release = [&] { ::close(fd); };
 #endif
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int why = S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? errno : ESPIPE;
+    const bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        // A failed fstat is said with its own reason, not as a kind of file.
+        const int why = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : ESPIPE;
         release();
         errno = why;
         return nullptr;

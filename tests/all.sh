@@ -21,9 +21,9 @@ if [ "$#" -gt 0 ]; then suites=("$@"); else suites=("${all_suites[@]}"); fi
 packages_of() {
   case $1 in
     # The JSON checks of the end-to-end tests need Debian's Python with
-    # jsonschema.
-    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema ;;
-    clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest python3 python3-jsonschema ;;
+    # jsonschema, and their fault injection strace.
+    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema strace ;;
+    clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest python3 python3-jsonschema strace ;;
     windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 python3 python3-jsonschema ;;
     analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
     package) echo cmake make g++ git gzip groff-base lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "d88_builder.h"
+#include "fault_injection.h"
 #include "run_tool.h"
 #include "wexelcut_version.h"
 
@@ -824,6 +826,49 @@ TEST(Open, ReadErrorIsSaid)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "d88info: " + path + ": Input/output error\n");
+}
+
+// Each call through which d88info reaches its image and its output fails in
+// turn, once and from then on. The listing is then the whole listing, or a
+// part of it followed by the true reason: never a track or a disk said as
+// damaged because a read failed. A failure while the system loads the
+// program is the loader's to say.
+TEST(Faults, EachFailingCallIsSaidTruly)
+{
+    if (!faultsCanBeInjected(command)) {
+        GTEST_SKIP() << "strace cannot run the program here";
+    }
+    TempDir images;
+    const std::string image = images.file("image.d88");
+    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    TempDir dir;
+    const ToolRun reference = runTool(command, {image}, dir.path());
+    ASSERT_EQ(reference.status, 0) << reference.err;
+
+    const std::map<std::string, int> counts = countCalls(command, {image}, dir.path(), kIoCalls);
+    const std::vector<std::string> said = {
+        "d88info: " + image + ": Input/output error\n",
+        "d88info: standard output: Input/output error\n",
+    };
+    for (const Fault& fault : everyFault(counts)) {
+        const ToolRun run = runWithFault(command, {image}, dir.path(), fault);
+        if (run.status == 127) {
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos)
+                << fault.describe() << ": " << run.err;
+            continue;
+        }
+        EXPECT_EQ(reference.out.rfind(run.out, 0), 0u) << fault.describe() << ": not a part of it";
+        if (run.status == 0) {
+            EXPECT_EQ(run.out, reference.out) << fault.describe();
+            EXPECT_EQ(run.err, "") << fault.describe();
+        } else {
+            EXPECT_EQ(run.status, 1) << fault.describe() << ": signal " << run.signal;
+            // With every write failing, not even the reason can be written.
+            const bool mute = fault.call == "write" && fault.onward && run.err.empty();
+            EXPECT_TRUE(mute || std::find(said.begin(), said.end(), run.err) != said.end())
+                << fault.describe() << ": " << run.err;
+        }
+    }
 }
 
 }  // namespace

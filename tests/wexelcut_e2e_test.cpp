@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "d88_builder.h"
+#include "fault_injection.h"
 #include "run_tool.h"
 #include "wexelcut_version.h"
 
@@ -611,8 +613,76 @@ TEST(Open, ReadErrorIsSaid)
     const ToolRun run = runTool(command, {path}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, path + ": Input/output error\n");
+    EXPECT_EQ(run.err, "wexelcut: " + path + ": Input/output error\n");
     EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// Each call through which the cut reaches its image, its files and its
+// streams fails in turn, once and from then on. Every run either cuts the
+// eleven files whole, or says truly why not: the image's I/O error
+// (status 1), or that a file cannot be written (status 2). Never a missing
+// sector or a short run for a failing drive, never another disk, and never
+// a wrong or short file, nor a temporary one, left behind.
+TEST(Faults, EachFailingCallIsSaidTruly)
+{
+    if (!faultsCanBeInjected(command)) {
+        GTEST_SKIP() << "strace cannot run the program here";
+    }
+    TempDir images;
+    // Larger than the stream's buffer, so that the cut reads it in pieces.
+    const std::string image = images.file("image.d88");
+    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    TempDir clean;
+    const ToolRun reference = runTool(command, {image}, clean.path());
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::map<std::string, Bytes> whole = filesIn(clean.path());
+    ASSERT_EQ(whole.size(), 11u);
+
+    const std::map<std::string, int> counts = countCalls(command, {image}, clean.path(), kIoCalls);
+    ASSERT_GT(counts.at("read"), 3) << "the image is read in more than one piece";
+    const std::string ioError = "wexelcut: " + image + ": Input/output error\n";
+    std::map<int, int> byStatus;
+    for (const Fault& fault : everyFault(counts)) {
+        TempDir dir;
+        const ToolRun run = runWithFault(command, {image}, dir.path(), fault);
+        ++byStatus[run.status];
+        const std::map<std::string, Bytes> left = filesIn(dir.path());
+        for (const auto& [name, bytes] : left) {
+            EXPECT_TRUE(whole.count(name) == 1 && whole.at(name) == bytes)
+                << fault.describe() << ": " << name << " left wrong";
+        }
+        switch (run.status) {
+        case 0:
+            EXPECT_EQ(left, whole) << fault.describe();
+            break;
+        case 1:
+            EXPECT_TRUE(run.err == ioError || run.err == kCannotOpen)
+                << fault.describe() << ": " << run.err;
+            break;
+        case 2:
+            for (std::size_t at = 0, end = 0; at < run.err.size(); at = end + 1) {
+                end = run.err.find('\n', at);
+                const std::string line = run.err.substr(at, end - at + 1);
+                const std::string name = line.substr(0, line.find(':'));
+                EXPECT_EQ(line, cannotWrite(name)) << fault.describe();
+                EXPECT_EQ(left.count(name), 0u) << fault.describe();
+            }
+            break;
+        default:
+            ADD_FAILURE() << fault.describe() << ": status " << run.status << ", signal "
+                          << run.signal << "\n"
+                          << run.err;
+        }
+    }
+    std::string figures;
+    for (const auto& [call, count] : counts) {
+        figures += " " + call + " " + std::to_string(count);
+    }
+    for (const auto& [status, runs] : byStatus) {
+        figures += "; status " + std::to_string(status) + ": " + std::to_string(runs) + " runs";
+    }
+    RecordProperty("figures", figures);
+    std::printf("calls of a cut:%s\n", figures.c_str());
 }
 
 // A path's control characters reach the terminal escaped.
@@ -626,7 +696,7 @@ TEST(Open, ControlCharactersInAPathAreEscaped)
     ASSERT_EQ(symlink(target.c_str(), dir.file("\x1b]0;title\x07.d88").c_str()), 0);
     const ToolRun run = runTool(command, {"\x1b]0;title\x07.d88"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "\\x1b]0;title\\x07.d88: Input/output error\n");
+    EXPECT_EQ(run.err, "wexelcut: \\x1b]0;title\\x07.d88: Input/output error\n");
 }
 
 // A FIFO with no writer and a device that never ends are refused at once.

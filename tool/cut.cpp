@@ -92,6 +92,10 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
         image.stepRun(at);
     }
 
+    if (image.failed()) {
+        outcome.state = CutState::kReadError;
+        return false;
+    }
     if (outcome.got == 0) {
         outcome.state = CutState::kNotRead;
         return false;
@@ -109,6 +113,9 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
 
 int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines])
 {
+    if (outcome.state == CutState::kReadError) {
+        return 0;
+    }
     if (outcome.state == CutState::kNotRead) {
         lines[0] = {&kCannotReadText, true};
         return 1;

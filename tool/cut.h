@@ -36,6 +36,8 @@ enum class CutState {
     kShort,       // the run broke off; the file keeps its length, the rest zero
     kNotRead,     // its first sector cannot be read: no file
     kNotWritten,  // read, whole or short, but the file cannot be written
+    kReadError,   // the image itself failed to read (image.failed()): no file, and the
+                  // cut stops, since every later outcome would be false
 };
 
 // One sector the run stepped to, and whether it was read whole.
@@ -58,7 +60,8 @@ struct CutOutcome {
 bool recognise(D88Image& image);
 
 // Cuts the row's file into the current directory and says how it went;
-// true when it was cut whole.
+// true when it was cut whole. A read of the image that fails with an error
+// is never taken for a missing or short sector: the file is not written.
 bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome);
 
 // A line the run prints for one file, in order: its text, and whether it
@@ -70,7 +73,8 @@ struct CutLine {
 };
 constexpr int kMaxCutLines = 3;
 
-// The lines for an outcome; returns how many.
+// The lines for an outcome; returns how many. A read error has none of
+// its own: it is the image's error, said once for the run.
 int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines]);
 
 #endif

@@ -44,6 +44,16 @@ int finishOutput()
     return 0;
 }
 
+// "wexelcut: IMAGE: REASON", after what standard output holds so far.
+int sayReadError(const char* image, const D88Image& diskImage)
+{
+    char path[kShownSize];
+    std::fflush(stdout);
+    std::fprintf(stderr, "wexelcut: %s: %s\n", shown(image, path, sizeof path),
+                 std::strerror(diskImage.errorNumber()));
+    return 1;
+}
+
 }  // namespace
 
 int wexelcutMain(int argc, char* argv[])
@@ -74,14 +84,13 @@ int wexelcutMain(int argc, char* argv[])
         return 1;
     }
 
+    // A read or seek of the image that failed is not a disk of another
+    // kind, nor a missing sector: it is said as the image's error, with the
+    // system's reason, and ends the run. Files already cut stay; a failing
+    // drive seldom recovers, and every later line would be false.
     const bool recognised = recognise(diskImage);
-    // A read that failed is not a disk of another kind: say so, with the
-    // system's reason.
     if (diskImage.failed()) {
-        char path[kShownSize];
-        std::fprintf(stderr, "%s: %s\n", shown(argv[1], path, sizeof path),
-                     std::strerror(diskImage.errorNumber()));
-        return 1;
+        return sayReadError(argv[1], diskImage);
     }
 
     int status = 0;
@@ -93,6 +102,9 @@ int wexelcutMain(int argc, char* argv[])
             CutOutcome outcome;
             if (!cutFile(diskImage, *row, outcome)) {
                 status = 2;
+            }
+            if (outcome.state == CutState::kReadError) {
+                return sayReadError(argv[1], diskImage);
             }
             printOutcome(form, *row, outcome);
         }

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "inspect/listing.h"
 #include "reader/d88_image.h"
@@ -63,6 +64,7 @@ const char* stateName(CutState state)
     case CutState::kWhole: return "whole";
     case CutState::kShort: return "short";
     case CutState::kNotRead: return "notRead";
+    case CutState::kReadError: return "readError";
     case CutState::kNotWritten: break;
     }
     return "notWritten";
@@ -98,7 +100,9 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
             recognised ? "true" : "false");
     static CutOutcome outcomes[16];
     int files = 0;
-    for (const CutEntry* row = cutTable(); recognised && row->sector != 0; ++row, ++files) {
+    // A read error ends the cut at the file that met it, as in the program.
+    for (const CutEntry* row = cutTable(); recognised && row->sector != 0 && !image.failed();
+         ++row, ++files) {
         CutOutcome& outcome = outcomes[files];
         cutFile(image, *row, outcome);
         out.put(
@@ -128,6 +132,14 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
                      outcomes[i].wanted, outcomes[i].got);
             }
         }
+    }
+    if (opened && image.failed()) {
+        char words[512];
+        std::snprintf(words, sizeof words, "wexelcut: %s: %s\n", path,
+                      std::strerror(image.errorNumber()));
+        out.put("%s{\"stream\":\"stderr\",\"text\":", first ? "" : ",");
+        out.string(words);
+        out.put("}");
     }
     out.put("]}");
     image.open(nullptr);
