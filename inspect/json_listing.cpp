@@ -226,8 +226,8 @@ public:
         json.field("index", track.index);
         json.field("offset", track.offset);
         json.field("state", isUnformatted(track) ? "unformatted" : "present");
-        json.field("end", trackEndName(track.end));
-        if (track.end == TrackEnd::kStopPoint) {
+        json.field("end", trackEndName(track));
+        if (track.end == TrackEnd::kStopPoint && track.stop != WalkStop::kFull) {
             json.field("joinsDisk", track.joinsDisk);
             json.field("joinsTrack", track.joinsTrack);
         }

@@ -55,9 +55,13 @@ int tableEntries(const D88Image& image)
 
 // Sorts the table's entries out, as the reader sees them: absent (0, or
 // every entry of a disk whose size reads as negative), past the table,
-// inside the disk header, past the disk's size, the offset of an earlier
-// track (walked once, under that track), or a track to walk.
-void sortTable(const D88Image& image, DiskSurvey& disk)
+// inside the disk header, past the disk's size, the disk's size where
+// another disk follows, the offset of an earlier track (walked once, under
+// that track), or a track to walk. An entry equal to the size marks an
+// unformatted track in a common layout; the reader would read the next
+// disk's header there as a record, which it is not. Where no disk follows,
+// what lies after a size field too small is walked.
+void sortTable(const D88Image& image, bool diskFollows, DiskSurvey& disk)
 {
     disk.absentTracks = 0;
     for (int track = 0; track < kTrackCount; ++track) {
@@ -72,6 +76,8 @@ void sortTable(const D88Image& image, DiskSurvey& disk)
             entry.state = EntryState::kInsideHeader;
         } else if (entry.offset > disk.size) {
             entry.state = EntryState::kPastSize;
+        } else if (entry.offset == disk.size && diskFollows) {
+            entry.state = EntryState::kNextDisk;
         } else {
             for (int before = 0; before < track; ++before) {
                 if (disk.entries[before].state == EntryState::kTrack &&
@@ -88,6 +94,10 @@ void sortTable(const D88Image& image, DiskSurvey& disk)
 void surveyBoot(D88Image& image, DiskSurvey& disk)
 {
     disk.bootBytes = 0;
+    if (disk.entries[0].state == EntryState::kNextDisk) {
+        disk.bootState = BootState::kUnformatted;
+        return;
+    }
     SectorRecord first;
     TrackEnd end = TrackEnd::kNotRead;
     if (image.readTrackRecords(0, &first, 1, end) == 0) {
@@ -158,13 +168,23 @@ void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
 {
     Findings& findings = track.findings;
     const int listed = track.listed;
-    if (track.end == TrackEnd::kStopPoint) {
-        const char* how = listed == 0 ? "its records are" : "then it runs into";
+    if (track.end == TrackEnd::kStopPoint && track.stop == WalkStop::kFull) {
+        findings.add("surveyFull", "the survey lists %d records of a file at most: the rest not "
+                     "listed", kMaxListed);
+    } else if (track.end == TrackEnd::kStopPoint) {
+        // Tracks of another disk are named with it.
+        char whose[32];
         if (track.joinsDisk == disk.index) {
-            findings.add("joinsTrack", "%s those of track %d, listed there", how, track.joinsTrack);
+            std::snprintf(whose, sizeof whose, "track %d", track.joinsTrack);
         } else {
-            findings.add("joinsTrack", "%s those of disk %d track %d, listed there", how,
-                         track.joinsDisk, track.joinsTrack);
+            std::snprintf(whose, sizeof whose, "disk %d track %d", track.joinsDisk,
+                          track.joinsTrack);
+        }
+        if (track.stop == WalkStop::kHeader) {
+            findings.add("joinsTrack", "then it runs into the records of %s, listed there", whose);
+        } else {
+            findings.add("overlapsTrack", "then its next header overlaps one of %s's, listed there",
+                         whose);
         }
     } else if (listed == 0) {
         if (track.end == TrackEnd::kCountZero) {
@@ -183,6 +203,69 @@ void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
     if (track.offset == disk.size) {
         findings.add("atDiskEnd", "its offset is the disk's size: it lies at the disk's end");
     }
+}
+
+// The slot of a header's offset in the table of listed headers, or of the
+// free slot where it would go.
+int slotOf(const SurveyState& state, std::uint32_t offset)
+{
+    constexpr std::uint32_t kMask = kListedSlots - 1;
+    // Fibonacci hashing spreads offsets a record's length apart.
+    std::uint32_t slot = (offset * 2654435769u) >> (32 - kListedSlotBits);
+    while (state.listed[slot].offset != 0 && state.listed[slot].offset != offset) {
+        slot = (slot + 1) & kMask;
+    }
+    return static_cast<int>(slot);
+}
+
+// The walk that listed the header at `offset`, -1 when none did.
+int listedBy(const SurveyState& state, std::int64_t offset)
+{
+    if (offset <= 0 || offset > kMaxFilePosition) {
+        return -1;
+    }
+    const ListedHeader& slot = state.listed[slotOf(state, static_cast<std::uint32_t>(offset))];
+    return slot.offset != 0 ? slot.walk : -1;
+}
+
+// One walk's side of the rule: where it stops, and the headers it lists.
+struct WalkCheck {
+    SurveyState& state;
+    int walk;
+    int joined;
+    WalkStop stop;
+};
+
+bool stopBefore(void* context, std::int64_t header, int place)
+{
+    WalkCheck& check = *static_cast<WalkCheck*>(context);
+    SurveyState& state = check.state;
+    if (place > 0) {
+        check.joined = listedBy(state, header);
+        if (check.joined >= 0) {
+            check.stop = WalkStop::kHeader;
+            return true;
+        }
+        for (int apart = 1 - kSectorHeaderSize; apart < kSectorHeaderSize; ++apart) {
+            check.joined = listedBy(state, header + apart);
+            if (check.joined >= 0) {
+                check.stop = WalkStop::kOverlap;
+                return true;
+            }
+        }
+    }
+    // A track's first header may be listed already; it keeps its first walk.
+    const int slot = slotOf(state, static_cast<std::uint32_t>(header));
+    if (state.listed[slot].offset == 0) {
+        if (state.listedCount == kMaxListed) {
+            check.stop = WalkStop::kFull;
+            return true;
+        }
+        state.listed[slot] = {static_cast<std::uint32_t>(header),
+                              static_cast<std::uint16_t>(check.walk)};
+        ++state.listedCount;
+    }
+    return false;
 }
 
 }  // namespace
@@ -245,9 +328,31 @@ bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk)
         file.bytesAfterMax = file.size - disk.end;
     }
     diskFindings(file, disk);
-    sortTable(image, disk);
+    sortTable(image, index + 1 < file.disks, disk);
+    // A disk whose entries lead only to the next disk's header holds no
+    // track at all.
+    int atNextDisk = 0;
+    int tracks = 0;
+    for (const TableEntry& entry : disk.entries) {
+        atNextDisk += entry.state == EntryState::kNextDisk ? 1 : 0;
+        tracks += entry.state == EntryState::kTrack ? 1 : 0;
+    }
+    if (atNextDisk > 0 && tracks == 0) {
+        disk.findings.add("unformatted",
+                          "unformatted: its tracks' offsets are its size, where disk %d begins",
+                          index + 1);
+    }
     surveyBoot(image, disk);
     return true;
+}
+
+void SurveyState::reset()
+{
+    walkCount = 0;
+    if (listedCount > 0) {
+        std::fill(listed, listed + kListedSlots, ListedHeader{0, 0});
+        listedCount = 0;
+    }
 }
 
 void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState& state,
@@ -256,33 +361,16 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     out.index = track;
     out.offset = disk.entries[track].offset;
     out.findings.count = 0;
-
-    // A walk stops where it meets the records of an earlier one, of this
-    // disk or of another, so that no record is listed twice and the
-    // listing stays in proportion to the image.
-    const std::int64_t start = image.trackStart(track);
-    std::int64_t stopPoint = -1;
-    const WalkedRange* joined = nullptr;
-    for (int i = 0; i < state.walkCount && start >= 0; ++i) {
-        const WalkedRange& walk = state.walks[i];
-        if (start >= walk.start && start < walk.end) {
-            stopPoint = start;
-            joined = &walk;
-            break;
-        }
-        if (walk.start > start && (stopPoint < 0 || walk.start < stopPoint)) {
-            stopPoint = walk.start;
-            joined = &walk;
-        }
-    }
-    out.listed = image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopPoint);
-    if (out.end == TrackEnd::kStopPoint && joined != nullptr) {
-        out.joinsDisk = joined->disk;
-        out.joinsTrack = joined->track;
-    }
-    if (out.listed > 0 && state.walkCount < kMaxWalks) {
-        const SectorRecord& last = out.records[out.listed - 1];
-        state.walks[state.walkCount++] = {start, last.dataOffset + last.held, disk.index, track};
+    // Each track of each disk is walked once in a survey.
+    const int walk = std::min(state.walkCount++, kMaxWalks - 1);
+    state.walks[walk] = {disk.index, track};
+    WalkCheck check{state, walk, -1, WalkStop::kHeader};
+    out.listed = image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopBefore,
+                                        &check);
+    out.stop = check.stop;
+    if (out.end == TrackEnd::kStopPoint && check.joined >= 0) {
+        out.joinsDisk = state.walks[check.joined].disk;
+        out.joinsTrack = state.walks[check.joined].track;
     }
     findRepeatedIds(out);
     trackFindings(disk, out);
@@ -354,21 +442,25 @@ const char* entryStateName(EntryState state)
     case EntryState::kSameAs: return "sameAs";
     case EntryState::kInsideHeader: return "insideHeader";
     case EntryState::kPastSize: return "pastDiskSize";
+    case EntryState::kNextDisk: return "nextDisk";
     case EntryState::kNotATrack: return "notATrack";
     case EntryState::kTrack: break;
     }
     return "present";
 }
 
-const char* trackEndName(TrackEnd end)
+const char* trackEndName(const TrackSurvey& track)
 {
-    switch (end) {
+    switch (track.end) {
     case TrackEnd::kLastSector: return "lastSector";
     case TrackEnd::kCountZero: return "countZero";
     case TrackEnd::kEndOfFile: return "endOfFile";
     case TrackEnd::kFull: return "full";
     case TrackEnd::kReadError: return "readError";
-    case TrackEnd::kStopPoint: return "joinsTrack";
+    case TrackEnd::kStopPoint:
+        return track.stop == WalkStop::kHeader    ? "joinsTrack"
+               : track.stop == WalkStop::kOverlap ? "overlapsTrack"
+                                                  : "surveyFull";
     case TrackEnd::kNotRead: break;
     }
     return "notRead";

@@ -54,6 +54,7 @@ enum class EntryState {
     kSameAs,        // the offset of an earlier track, walked there
     kInsideHeader,  // before the end of the table
     kPastSize,      // past the disk's size
+    kNextDisk,      // the disk's size, where the next disk's header begins: no track
     kNotATrack,     // past the table's end: the first track's bytes
 };
 
@@ -66,21 +67,43 @@ struct TableEntry {
 // Why there is no boot sector to show.
 enum class BootState { kShown, kTrackAbsent, kUnformatted, kNoSector, kNoData };
 
-// A piece of the file that an earlier walk listed: no record in it is
-// listed again.
-struct WalkedRange {
-    std::int64_t start;
-    std::int64_t end;
+// The rule that keeps the listing in proportion to the image: a walk lists
+// its track's first record always, and stops before a later header that an
+// earlier walk listed (it runs into that walk's records), or whose 16 bytes
+// overlap a listed header's. Records that begin inside another record's
+// data are listed: they are what the reader reads for their track. So no
+// record is listed twice but a track's first, and no two listed headers
+// but first ones overlap: the listing holds at most one record for each 16
+// bytes of the file and one for each table entry.
+//
+// Every walk of every disk, by its disk and track.
+struct Walk {
     int disk;
     int track;
 };
-// Every walk of every disk.
 constexpr int kMaxWalks = kMaxDisks * kTrackCount;
+// The headers listed so far, an open-addressing hash table of their file
+// offsets (0, where no header lies, marks a free slot), each with the walk
+// that listed it. It holds up to half its slots: 524,288 headers, more
+// than 64 disks of 4,096 sectors. A file with more is listed up to there.
+struct ListedHeader {
+    std::uint32_t offset;
+    std::uint16_t walk;
+};
+static_assert(kMaxWalks <= 0xFFFF, "a walk's number fits a listed header");
+constexpr int kListedSlotBits = 20;
+constexpr int kListedSlots = 1 << kListedSlotBits;
+constexpr int kMaxListed = kListedSlots / 2;
 
-// What the survey keeps from one disk to the next: the walks so far.
+// What the survey keeps from one disk to the next.
 struct SurveyState {
-    WalkedRange walks[kMaxWalks];
+    Walk walks[kMaxWalks];
     int walkCount = 0;
+    ListedHeader listed[kListedSlots];
+    int listedCount = 0;
+
+    // Forgets every walk, for a survey of another image.
+    void reset();
 };
 
 struct FileSurvey {
@@ -113,13 +136,22 @@ struct DiskSurvey {
     Findings findings;
 };
 
+// Why a walk stopped before a header, at the rule above.
+enum class WalkStop {
+    kHeader,   // the header is one an earlier walk listed
+    kOverlap,  // its bytes overlap such a header's
+    kFull,     // the survey holds kMaxListed headers
+};
+
 struct TrackSurvey {
     int index;
     std::uint32_t offset;
     TrackEnd end;
     int listed;
     // End kStopPoint: the walk ran into the records an earlier walk listed,
-    // this one's of this disk or of another.
+    // of this disk or of another (kHeader, kOverlap), or the survey holds
+    // as many headers as it can (kFull).
+    WalkStop stop;
     int joinsDisk;
     int joinsTrack;
     Findings findings;
@@ -159,7 +191,7 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
 // The words for the values the listings show.
 const char* mediaName(int media);
 const char* entryStateName(EntryState state);
-const char* trackEndName(TrackEnd end);
+const char* trackEndName(const TrackSurvey& track);
 const char* bootStateReason(BootState state);
 bool isUnformatted(const TrackSurvey& track);
 
@@ -175,7 +207,7 @@ bool isUnformatted(const TrackSurvey& track);
 template <class Face>
 void surveyImage(D88Image& image, Survey& survey, Face& face)
 {
-    survey.walks.walkCount = 0;
+    survey.walks.reset();
     surveyFile(image, survey.file);
     face.beginFile(survey.file);
     // What a failed read leaves is never handed over: a disk or a track

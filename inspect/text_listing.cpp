@@ -106,6 +106,10 @@ public:
             std::fprintf(out, "table entr%s past the disk's size (%u)\n", one ? "y" : "ies",
                          disk.size);
             break;
+        case EntryState::kNextDisk:
+            std::fprintf(out, "%s the disk's size, where disk %d begins\n",
+                         one ? "its offset is" : "their offsets are", disk.index + 1);
+            break;
         default: break;
         }
     }

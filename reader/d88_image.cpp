@@ -517,18 +517,19 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
 // The walk readSector makes, with every record stored on the way. The data
 // of each is passed over, which tells how much of it the file holds.
 int D88Image::readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
-                               std::int64_t stopPoint)
+                               StopBefore stopBefore, void* context)
 {
     TrackWalk walk(*this, track);
     SectorRecord record;
     int stored = 0;
     while (walk.next(record)) {
-        if (stopPoint >= 0 && record.dataOffset - kSectorHeaderSize >= stopPoint) {
-            walk.why = TrackEnd::kStopPoint;
-            break;
-        }
         if (stored >= capacity) {
             walk.why = TrackEnd::kFull;
+            break;
+        }
+        if (stopBefore != nullptr &&
+            stopBefore(context, record.dataOffset - kSectorHeaderSize, stored)) {
+            walk.why = TrackEnd::kStopPoint;
             break;
         }
         record.held = static_cast<std::uint16_t>(walk.passData());

@@ -75,6 +75,12 @@ constexpr int kMaxDisks = 64;
 // every system.
 constexpr std::int64_t kMaxFilePosition = 0x7FFFFFFF;
 
+// Asked by readTrackRecords of each header its walk comes to, before the
+// record is stored: `header` is where the header lies in the file, `place`
+// its place in the walk (0 for the track's first). True stops the walk
+// before it. `context` is the caller's own.
+using StopBefore = bool (*)(void* context, std::int64_t header, int place);
+
 // One sector record of a track as stored, for a look at how the track is
 // formatted: its header's fields, and where its data lies in the file.
 struct SectorRecord {
@@ -107,7 +113,7 @@ enum class TrackEnd {
     kCountZero,   // a header with a sector count of 0: not a sector
     kEndOfFile,   // the file ends inside the next header
     kFull,        // the caller's array is full
-    kStopPoint,   // the next header lies at or past the caller's stop point
+    kStopPoint,   // the caller's check said to stop before the next header
     kReadError,   // a read failed with an error
 };
 
@@ -163,10 +169,10 @@ public:
     // order, at most `capacity`, walking the track once: where readSector
     // would stop looking, the walk stops too (the sector count of the
     // header just read, a count of 0, the end of the file), and `end` says
-    // which. A stop point of 0 or more ends the walk before a header that
-    // lies at or past that file offset. Returns the records stored.
+    // which. A `stopBefore` check may end the walk before any header
+    // (kStopPoint). Returns the records stored.
     int readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
-                         std::int64_t stopPoint = -1);
+                         StopBefore stopBefore = nullptr, void* context = nullptr);
 
     // Where track `track`'s first sector header lies in the file, -1 when
     // it fails the checks every track operation makes.

@@ -12,6 +12,7 @@ sectors, each finding's message where the text puts it, the count of absent
 tracks. Exits 1 with the first difference.
 """
 import json
+import os
 import re
 import sys
 
@@ -70,6 +71,15 @@ def main():
         with open(sys.argv[2], encoding="ascii") as f:
             got = json.load(f, object_pairs_hook=list)
         got = [("file", "IMAGE") if key == "file" else (key, value) for key, value in got]
+        # WEXELCUT_UPDATE_GOLDEN=1 writes the document as the new golden one,
+        # for a change that means to alter it; review its diff.
+        if got != golden and os.environ.get("WEXELCUT_UPDATE_GOLDEN") == "1":
+            with open(sys.argv[2], encoding="utf-8") as f:
+                document = json.load(f)
+            document["file"] = "IMAGE"
+            with open(sys.argv[4], "w", encoding="utf-8") as f:
+                f.write(json.dumps(document, indent=1) + "\n")
+            return
         if got != golden:
             fail("the document differs from %s:\n%s" % (sys.argv[4], json.dumps(
                 json.loads(json.dumps(dict(got))), indent=1)[:4000]))

@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(D88info, Media, testing::ValuesIn(kMediaCases));
 // A crafted image of 1 MiB: its 164 table entries lead to successive
 // records of one chain of 65,535 records with no data, whose R and status
 // alternate, so that no two neighbours are alike. Each record is listed
-// once, under track 0; the other tracks name it.
+// under track 0; each other track lists its first and names the rest.
 Bytes chainOfAlternatingRecords()
 {
     Disk disk;
@@ -683,29 +683,47 @@ Bytes chainOfAlternatingRecords()
     return disk.bytes();
 }
 
-TEST(Output, InProportionToTheImage)
+// The same chain, its 164 entries a byte apart: each walk's headers lie
+// across those of the walks before it.
+Bytes chainWalkedAByteApart()
 {
-    TempDir dir;
-    const Bytes bytes = chainOfAlternatingRecords();
-    writeFile(dir.file("image.d88"), bytes);
-    const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
-    ASSERT_EQ(listing.status, 0);
-    // Two or three lines of some 60 bytes for each 16-byte record, and one
-    // line for each other track: 13 bytes of text for a byte of the image.
-    EXPECT_LT(listing.out.size(), 16 * bytes.size());
-    EXPECT_NE(listing.out.find(
-                  command.text("  track   1: its records are those of track 0, listed there\n")),
-              std::string::npos);
-    EXPECT_NE(listing.out.find(
-                  command.text("  track 163: its records are those of track 0, listed there\n")),
-              std::string::npos);
-    const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
-    ASSERT_EQ(json.status, 0);
-    // Some 310 bytes of JSON for each record: 20 for a byte of the image.
-    EXPECT_LT(json.out.size(), 24 * bytes.size());
+    Bytes bytes = chainOfAlternatingRecords();
+    for (std::size_t track = 1; track < 164; ++track) {
+        const std::uint32_t offset = 0x2B0 + static_cast<std::uint32_t>(track);
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[0x20 + 4 * track + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+        }
+    }
+    return bytes;
 }
 
-// The listing is d88info's product: one that cannot be written fails.
+// Two or three lines of some 60 bytes for each 16-byte record, and a few
+// lines for each other track: 13 bytes of text for a byte of the image;
+// some 310 bytes of JSON for each record: 20 for a byte.
+TEST(Output, InProportionToTheImage)
+{
+    for (const auto& image : {chainOfAlternatingRecords, chainWalkedAByteApart}) {
+        TempDir dir;
+        const Bytes bytes = image();
+        writeFile(dir.file("image.d88"), bytes);
+        const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(listing.status, 0);
+        EXPECT_LT(listing.out.size(), 16 * bytes.size());
+        const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(json.status, 0);
+        EXPECT_LT(json.out.size(), 24 * bytes.size());
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), chainOfAlternatingRecords());
+    const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
+    EXPECT_NE(listing.out.find(command.text("  track   1: C 0 H 0, 1 sector, R 2, N 0, then it "
+                                            "runs into the records of track 0, listed there\n")),
+              std::string::npos);
+    EXPECT_NE(listing.out.find(command.text("  track 163: C 0 H 0, 1 sector, R 2, N 0, then it "
+                                            "runs into the records of track 0, listed there\n")),
+              std::string::npos);
+}
+
 TEST(Output, FullDeviceFails)
 {
     TempDir dir;

@@ -92,7 +92,7 @@ Surveyed surveyOf(const Bytes& bytes, int index)
     D88Image image;
     EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
     Surveyed out{};
-    survey.walks.walkCount = 0;
+    survey.walks.reset();
     surveyFile(image, out.file);
     for (int d = 0; d <= index && d < out.file.disks; ++d) {
         surveyDisk(image, out.file, d, out.disk);
@@ -103,7 +103,7 @@ Surveyed surveyOf(const Bytes& bytes, int index)
             surveyTrack(image, out.disk, t, survey.walks, survey.track);
             if (d == index) {
                 out.tracks.push_back(std::to_string(t) + ":" + std::to_string(survey.track.listed) +
-                                     ":" + trackEndName(survey.track.end) + ":" +
+                                     ":" + trackEndName(survey.track) + ":" +
                                      codes(survey.track.findings));
             }
         }
@@ -160,9 +160,8 @@ Bytes headersOnly(int count)
 }
 
 // Two disks. The first's track 1 lies at its size, where the second disk's
-// header begins; that header's first 16 bytes read as a record (R 9, count
-// 2) whose data length, 0x2A0, leads to the second disk's track 0, whose
-// three records the walk lists next (their count, 3, carries it on).
+// header begins; that header's first 16 bytes would read as a record (R 9,
+// count 2) whose data length, 0x2A0, leads to the second disk's track 0.
 Bytes sharedDisks()
 {
     Bytes first = withSecond(0x2B0 + 3 * 48);
@@ -170,6 +169,86 @@ Bytes sharedDisks()
     const std::uint8_t name[16] = {0, 0, 9, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x02};
     std::memcpy(second.data(), name, sizeof name);
     return concat({first, second});
+}
+
+// A 16-byte sector header at `at` alone: C 0 H 0, R, N 1, the count and
+// the data length.
+void header(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
+{
+    const std::uint8_t bytes[16] = {0, 0, r, 1, static_cast<std::uint8_t>(count), 0, 0, 0,
+                                    0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(length),
+                                    static_cast<std::uint8_t>(length >> 8)};
+    std::memcpy(image.data() + at, bytes, sizeof bytes);
+}
+
+// Two disks. The first's track 1 is a record (R 9, count 4) at the end of
+// the disk whose data runs over the second disk's header to its track 0:
+// its walk lists R 9 and the second disk's R 1 and R 2, and the second
+// disk's own walk runs into them.
+Bytes crossingDisks()
+{
+    Bytes first = withSecond(0x2B0 + 3 * 48);
+    first.resize(first.size() + 16);
+    header(first, 0x2B0 + 3 * 48, 9, 4, 0x2B0);
+    put32(first, 0x1C, static_cast<std::uint32_t>(first.size()));
+    return concat({first, shortHeaderDisk(0x2B0)});
+}
+
+// As a PC-98 disk has it: track 0's one record says its data runs on for
+// 104 bytes, over tracks 1 and 2, which begin inside that data with
+// headers of their own (R 1 and R 2, count 2, 8 bytes each).
+Bytes insideFirstRecord()
+{
+    Bytes image(0x2B0 + 16 + 104, 0xE5);
+    std::fill(image.begin(), image.begin() + 0x2B0, 0);
+    header(image, 0x2B0, 1, 1, 104);
+    for (int track = 1; track <= 2; ++track) {
+        const std::size_t at = 0x2B0 + 16 + 8 + 48 * static_cast<std::size_t>(track - 1);
+        header(image, at, 1, 2, 8);
+        header(image, at + 24, 2, 2, 8);
+        put32(image, 0x20 + 4 * static_cast<std::size_t>(track), static_cast<std::uint32_t>(at));
+    }
+    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    put32(image, 0x20, 0x2B0);
+    return image;
+}
+
+// Track 0: R 1 (count 2, 40 bytes) and R 2 (no data) at 0x2B0 + 56.
+// Track 1 begins inside R 1's data, at 0x2B0 + 16, with a record of 28
+// bytes: its next header would be at 0x2B0 + 60, across R 2's.
+Bytes overlappingWalks()
+{
+    Bytes image(0x2B0 + 60 + 16, 0);
+    header(image, 0x2B0, 1, 2, 40);
+    header(image, 0x2B0 + 16, 1, 2, 28);
+    header(image, 0x2B0 + 56, 2, 2, 0);
+    image[0x2B0 + 56 + 9] = 1;  // a reserved byte of R 2's: the count's where track 1 reads
+    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    put32(image, 0x20, 0x2B0);
+    put32(image, 0x24, 0x2B0 + 16);
+    return image;
+}
+
+// A disk whose unused entries are its size, as a common layout writes
+// them; with another disk after it, or without.
+Bytes sizeInUnusedEntries(bool diskAfter)
+{
+    Bytes image = shortHeaderDisk(0x2B0);
+    for (std::size_t track = 1; track < 164; ++track) {
+        put32(image, 0x20 + 4 * track, static_cast<std::uint32_t>(image.size()));
+    }
+    return diskAfter ? concat({image, shortHeaderDisk(0x2B0)}) : image;
+}
+
+// An unformatted disk of that layout, its header alone, before another.
+Bytes unformattedBeforeAnother()
+{
+    Bytes header(0x2B0, 0);
+    put32(header, 0x1C, 0x2B0);
+    for (std::size_t track = 0; track < 164; ++track) {
+        put32(header, 0x20 + 4 * track, 0x2B0);
+    }
+    return concat({header, shortHeaderDisk(0x2B0)});
 }
 
 // A table: one row to a line.
@@ -203,11 +282,31 @@ const SurveyCase kSurveyCases[] = {
      {{1, EntryState::kPastSize}}, {"0:3:lastSector:"}, ""},
     {"SameOffset", [] { return withSecond(0x2B0); }, 0, 164, 0x2B0,
      {{1, EntryState::kSameAs}}, {"0:3:lastSector:"}, ""},
-    // A walk that starts inside an earlier one's records lists none.
-    {"StartsInsideAnEarlierWalk", [] { return withSecond(0x2B0 + 48); }, 0, 164, 0x2B0,
-     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:joinsTrack:joinsTrack"}, ""},
+    // A walk that starts at a record an earlier one listed lists that one
+    // record, then runs into the rest; from the last, its own count takes
+    // it on to the end of the file.
+    {"StartsAtARecordOfAnEarlierWalk", [] { return withSecond(0x2B0 + 48); }, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:1:joinsTrack:joinsTrack"}, ""},
     {"StartsAtTheLastRecordOfAnEarlierWalk", [] { return withSecond(0x2B0 + 2 * 48); }, 0, 164, 0x2B0,
-     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:joinsTrack:joinsTrack"}, ""},
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:1:endOfFile:truncated"}, ""},
+    // Tracks that begin inside a record's data are tracks of their own.
+    {"StartsInsideARecordsData", insideFirstRecord, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}, {2, EntryState::kTrack}},
+     {"0:1:lastSector:", "1:2:lastSector:", "2:2:lastSector:"}, ""},
+    // A walk stops before a header whose bytes overlap a listed one's.
+    {"OverlapsAnEarlierWalk", overlappingWalks, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}}, {"0:2:lastSector:", "1:1:overlapsTrack:overlapsTrack"}, ""},
+    // Entries at the disk's size: where another disk begins there, no
+    // track; where the file ends there, a walk that finds nothing.
+    {"SizeInUnusedEntriesBeforeADisk", [] { return sizeInUnusedEntries(true); }, 0, 164, 0x2B0,
+     {{1, EntryState::kNextDisk}, {163, EntryState::kNextDisk}}, {"0:3:lastSector:"}, ""},
+    {"SizeInUnusedEntriesAtTheEnd", [] { return sizeInUnusedEntries(false); }, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}, {2, EntryState::kSameAs}},
+     {"0:3:lastSector:", "1:0:endOfFile:noSector,atDiskEnd"}, ""},
+    {"UnformattedBeforeADisk", unformattedBeforeAnother, 0, 164, 0x2B0,
+     {{0, EntryState::kNextDisk}, {163, EntryState::kNextDisk}}, {}, "unformatted"},
+    {"DiskAfterAnUnformattedOne", unformattedBeforeAnother, 1, 164, 0x2B0,
+     {{0, EntryState::kTrack}}, {"0:3:lastSector:"}, ""},
     // One that starts before an earlier walk stops where that one began.
     {"RunsIntoAnEarlierWalk",
      [] { Bytes b = withSecond(0x2B0); put32(b, 0x20, 0x2B0 + 48); return b; }, 0, 164, 0x2B0,
@@ -216,9 +315,14 @@ const SurveyCase kSurveyCases[] = {
     // The reader takes a size of 2^31 or more as negative: no track.
     {"NegativeSize", [] { Bytes b = shortHeaderDisk(0x2B0); put32(b, 0x1C, 0x80000000u); return b; }, 0, 164, 0x2B0,
      {{0, EntryState::kAbsent}}, {}, "sizeNegative,pastEndOfFile"},
+    // The next disk's header is not read as a track of the disk before it.
+    {"NextDiskIsNoTrack", sharedDisks, 0, 164, 0x2B0, {{1, EntryState::kNextDisk}},
+     {"0:3:lastSector:"}, ""},
+    {"DiskAfterANextDiskEntry", sharedDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
+     {"0:3:lastSector:"}, ""},
     // The second disk's walks do not list the first disk's records again.
-    {"DisksShareRecords", sharedDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
-     {"0:0:joinsTrack:joinsTrack"}, ""},
+    {"DisksShareRecords", crossingDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
+     {"0:1:joinsTrack:joinsTrack"}, ""},
     // 65 disks: the 64th says what follows it.
     {"MoreThan64Disks", [] { return headersOnly(65); }, 63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, "moreDisks"},
 };
@@ -246,16 +350,54 @@ TEST(Survey, AWalkThatRunsIntoAnotherNamesIt)
     EXPECT_EQ(survey.track.joinsDisk, 0);
     EXPECT_EQ(survey.track.joinsTrack, 0);
     EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "then it runs into those of track 0, listed there");
+                 "then it runs into the records of track 0, listed there");
 }
 
 TEST(Survey, AWalkIntoAnotherDiskNamesIt)
 {
-    const Surveyed s = surveyOf(sharedDisks(), 0);
-    EXPECT_EQ(s.tracks, (std::vector<std::string>{"0:3:lastSector:", "1:3:lastSector:atDiskEnd"}));
-    surveyOf(sharedDisks(), 1);
+    const Surveyed s = surveyOf(crossingDisks(), 0);
+    EXPECT_EQ(s.tracks, (std::vector<std::string>{"0:3:lastSector:", "1:3:lastSector:"}));
+    EXPECT_EQ(survey.track.records[1].r, 1);
+    EXPECT_EQ(survey.track.records[1].dataOffset, 0x2B0 + 3 * 48 + 16 + 0x2B0 + 16);
+    surveyOf(crossingDisks(), 1);
+    EXPECT_EQ(survey.track.listed, 1);
     EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "its records are those of disk 0 track 1, listed there");
+                 "then it runs into the records of disk 0 track 1, listed there");
+}
+
+TEST(Survey, AnOverlapNamesTheTrack)
+{
+    surveyOf(overlappingWalks(), 0);
+    EXPECT_EQ(survey.track.joinsDisk, 0);
+    EXPECT_EQ(survey.track.joinsTrack, 0);
+    EXPECT_STREQ(survey.track.findings.items[0].message,
+                 "then its next header overlaps one of track 0's, listed there");
+}
+
+// The records inside the first record's data are the reader's for their
+// tracks, and the survey's.
+TEST(Survey, TracksInsideARecordAreTheReadersToo)
+{
+    const Bytes bytes = insideFirstRecord();
+    surveyOf(bytes, 0);
+    TempDir dir;
+    writeFile(dir.file("image.d88"), bytes);
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    std::uint8_t ids[16] = {};
+    ASSERT_EQ(image.readTrackIds(2, ids, sizeof ids), 8);
+    EXPECT_EQ(ids[2], survey.track.records[0].r);
+    EXPECT_EQ(ids[6], survey.track.records[1].r);
+    EXPECT_EQ(survey.track.records[0].dataOffset, 0x2B0 + 16 + 8 + 48 + 16);
+}
+
+TEST(Survey, AnUnformattedDiskSaysWhereItsTracksPoint)
+{
+    const Surveyed s = surveyOf(unformattedBeforeAnother(), 0);
+    EXPECT_STREQ(s.disk.findings.items[0].message,
+                 "unformatted: its tracks' offsets are its size, where disk 1 begins");
+    EXPECT_EQ(s.disk.bootState, BootState::kUnformatted);
 }
 
 // The findings of record `index` of track 0 of the image's first disk.
@@ -360,7 +502,7 @@ std::string disksOf(const std::string& document)
 
 TEST(Survey, OneDiskReadsAsInTheWhole)
 {
-    const Bytes bytes = sharedDisks();
+    const Bytes bytes = crossingDisks();
     const std::string whole = disksOf(jsonOf(bytes, kAllDisks, true));
     const std::string first = disksOf(jsonOf(bytes, 0, true));
     const std::string second = disksOf(jsonOf(bytes, 1, true));
