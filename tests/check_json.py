@@ -55,7 +55,7 @@ def names_sector(line, number):
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         schema = json.load(f)
-    with open(sys.argv[2], encoding="ascii") as f:
+    with open(sys.argv[2], encoding="utf-8") as f:
         document = json.load(f)
     try:
         jsonschema.Draft202012Validator(schema).validate(document)
@@ -68,7 +68,7 @@ def main():
         # placeholder there.
         with open(sys.argv[4], encoding="utf-8") as f:
             golden = json.load(f, object_pairs_hook=list)
-        with open(sys.argv[2], encoding="ascii") as f:
+        with open(sys.argv[2], encoding="utf-8") as f:
             got = json.load(f, object_pairs_hook=list)
         got = [("file", "IMAGE") if key == "file" else (key, value) for key, value in got]
         # WEXELCUT_UPDATE_GOLDEN=1 writes the document as the new golden one,

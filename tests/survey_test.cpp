@@ -514,6 +514,51 @@ TEST(Survey, OneDiskReadsAsInTheWhole)
     EXPECT_NE(headers.find("\"absentTracks\":162}"), std::string::npos);
 }
 
+// The document's "file": the path as the system gave it, UTF-8 as it is,
+// other bytes as U+DC00 + byte, controls escaped.
+struct PathCase {
+    const char* path;
+    const char* written;
+};
+
+class JsonPath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(JsonPath, IsWrittenAsText)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), shortHeaderDisk(0x2B0));
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    std::FILE* out = std::fopen(dir.file("out.json").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(writeJsonPart(out, image, GetParam().path, survey, kAllDisks, false));
+    std::fclose(out);
+    const Bytes text = readFile(dir.file("out.json"));
+    const std::string document(text.begin(), text.end());
+    const std::string field = std::string(",\"file\":\"") + GetParam().written + "\",";
+    EXPECT_NE(document.find(field), std::string::npos) << document.substr(0, 80);
+}
+
+// A table: one row to a line.
+// clang-format off
+const PathCase kPathCases[] = {
+    {"image.d88", "image.d88"},
+    {"\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf.d88", "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf.d88"},  // ディスク
+    {"\xf0\x9f\x98\x80\xc3\xa9", "\xf0\x9f\x98\x80\xc3\xa9"},        // an emoji, e acute
+    {"a\"b\\c", "a\\\"b\\\\c"},
+    {"\x1b[0m\x7f", "\\u001b[0m\\u007f"},
+    {"\xc2\x85\xc2\x9f\xc2\xa0", "\\u0085\\u009f\xc2\xa0"},          // C1 controls; NBSP is text
+    {"\xff.d88", "\\udcff.d88"},                            // no UTF-8 byte
+    {"\x83\x66\x83\x42", "\\udc83f\\udc83B"},                  // Shift-JIS
+    {"\xe3\x83", "\\udce3\\udc83"},                            // cut short at the end
+    {"\xc0\xaf", "\\udcc0\\udcaf"},                            // overlong
+    {"\xed\xa0\x80", "\\udced\\udca0\\udc80"},                  // a surrogate
+    {"\xf4\x90\x80\x80", "\\udcf4\\udc90\\udc80\\udc80"},        // past U+10FFFF
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Survey, JsonPath, testing::ValuesIn(kPathCases));
+
 // An image that shrinks while it is read: the disks its scan found cannot
 // be read any more, and both listings say so.
 TEST(Survey, ImageThatShrinksAfterTheScan)
