@@ -300,7 +300,6 @@ public:
         }
         json.key("records");
         json.open('[');
-        Findings findings;
         for (int i = 0; i < track.listed; ++i) {
             const SectorRecord& r = track.records[i];
             json.open('{');
@@ -315,8 +314,26 @@ public:
             json.field("length", r.length);
             json.field("held", r.held);
             json.field("dataOffset", r.dataOffset);
-            recordFindings(disk, track, i, findings);
-            json.findings(findings);
+            json.close('}');
+        }
+        json.close(']');
+        // Each finding of the records once, with the places of the records
+        // that have it, as the text says it.
+        json.key("recordFindings");
+        json.open('[');
+        Findings findings;
+        for (int g = 0; g < track.groupCount; ++g) {
+            const FindingGroup& group = track.groups[g];
+            recordFindings(disk, track, group.first, findings);
+            json.open('{');
+            json.field("code", findings.items[group.place].code);
+            json.field("message", findings.items[group.place].message);
+            json.key("records");
+            json.open('[');
+            for (std::uint32_t i = 0; i < group.count; ++i) {
+                json.number(groupRecord(track, group, i));
+            }
+            json.close(']');
             json.close('}');
         }
         json.close(']');

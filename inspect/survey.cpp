@@ -163,6 +163,74 @@ void findRepeatedIds(TrackSurvey& track)
     }
 }
 
+// A record's place beside its finding's key in recordOrder.
+constexpr int kRecordBits = 16;
+constexpr std::uint64_t kRecord = (std::uint64_t{1} << kRecordBits) - 1;
+static_assert(kMaxRecords == 1 << kRecordBits, "a record's place fits its bits");
+
+// The kinds of a record's findings, for their keys: the kind above the
+// values its words hold (32 bits at most, the first sector's count aside,
+// which is the track's).
+enum class Kind : std::uint64_t {
+    kRepeatedId = 1,
+    kSizeCodeTooLarge,
+    kShortData,
+    kLongData,
+    kDataCutShort,
+    kDeletedData,
+    kDeletedByte,
+    kStatus,
+    kSingleDensity,
+    kDensityByte,
+    kCountDiffers,
+    kOffTrack,
+};
+
+std::uint64_t key(Kind kind, std::uint32_t values)
+{
+    return static_cast<std::uint64_t>(kind) << 32 | values;
+}
+
+// Gathers the findings of the track's records by key: one sort of every
+// finding with its record, then one of the groups by where each first
+// appears.
+void gatherFindings(const DiskSurvey& disk, TrackSurvey& track)
+{
+    int total = 0;
+    Findings findings;
+    for (int i = 0; i < track.listed; ++i) {
+        recordFindings(disk, track, i, findings);
+        for (int k = 0; k < findings.count && total < kMaxFindingGroups; ++k) {
+            track.recordOrder[total++] =
+                findings.items[k].key << kRecordBits | static_cast<std::uint64_t>(i);
+        }
+    }
+    std::sort(track.recordOrder, track.recordOrder + total);
+    track.groupCount = 0;
+    for (int at = 0; at < total;) {
+        int end = at + 1;
+        while (end < total &&
+               track.recordOrder[end] >> kRecordBits == track.recordOrder[at] >> kRecordBits) {
+            ++end;
+        }
+        const int first = static_cast<int>(track.recordOrder[at] & kRecord);
+        recordFindings(disk, track, first, findings);
+        int place = 0;
+        while (place + 1 < findings.count &&
+               findings.items[place].key != track.recordOrder[at] >> kRecordBits) {
+            ++place;
+        }
+        track.groups[track.groupCount++] = {
+            static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at),
+            static_cast<std::uint16_t>(first), static_cast<std::uint8_t>(place)};
+        at = end;
+    }
+    std::sort(track.groups, track.groups + track.groupCount,
+              [](const FindingGroup& a, const FindingGroup& b) {
+                  return a.first != b.first ? a.first < b.first : a.place < b.place;
+              });
+}
+
 // What ended the walk, when it is worth saying.
 void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
 {
@@ -277,24 +345,26 @@ void Findings::add(const char* code, const char* format, ...)  // NOLINT(cert-dc
     }
     Finding& finding = items[count++];
     finding.code = code;
+    finding.key = 0;
     va_list args;
     va_start(args, format);
     std::vsnprintf(finding.message, sizeof finding.message, format, args);
     va_end(args);
 }
 
-bool Findings::operator==(const Findings& other) const
+void Findings::addKeyed(std::uint64_t key, const char* code, const char* format,
+                        ...)  // NOLINT(cert-dcl50-cpp)
 {
-    if (count != other.count) {
-        return false;
+    if (count == kMax) {
+        return;
     }
-    for (int i = 0; i < count; ++i) {
-        if (std::strcmp(items[i].code, other.items[i].code) != 0 ||
-            std::strcmp(items[i].message, other.items[i].message) != 0) {
-            return false;
-        }
-    }
-    return true;
+    Finding& finding = items[count++];
+    finding.code = code;
+    finding.key = key;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(finding.message, sizeof finding.message, format, args);
+    va_end(args);
 }
 
 void surveyFile(const D88Image& image, FileSurvey& file)
@@ -374,6 +444,12 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     }
     findRepeatedIds(out);
     trackFindings(disk, out);
+    gatherFindings(disk, out);
+}
+
+int groupRecord(const TrackSurvey& track, const FindingGroup& group, std::uint32_t i)
+{
+    return static_cast<int>(track.recordOrder[group.start + i] & kRecord);
 }
 
 void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index, Findings& findings)
@@ -381,43 +457,53 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
     findings.count = 0;
     const SectorRecord& r = track.records[index];
     if (track.firstWithId[index] != index) {
-        findings.add("repeatedId", "same ID as sector %d; only the first can be read",
-                     track.firstWithId[index] + 1);
+        findings.addKeyed(key(Kind::kRepeatedId, track.firstWithId[index]), "repeatedId",
+                          "same ID as sector %d; only the first can be read",
+                          track.firstWithId[index] + 1);
     }
     if (r.n > kLargestSizeCode) {
-        findings.add("sizeCodeTooLarge",
-                     "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n, r.n);
+        findings.addKeyed(key(Kind::kSizeCodeTooLarge, r.n), "sizeCodeTooLarge",
+                          "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n,
+                          r.n);
     } else if (r.length != 128 << r.n) {
         const bool shorter = r.length < 128 << r.n;
-        findings.add(shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d",
-                     r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
+        findings.addKeyed(key(shorter ? Kind::kShortData : Kind::kLongData, r.length << 8 | r.n),
+                          shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d",
+                          r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
     }
     if (r.held < r.length) {
-        findings.add("dataCutShort", "the file ends after %d of its %d bytes", r.held, r.length);
+        findings.addKeyed(key(Kind::kDataCutShort, static_cast<std::uint32_t>(r.held) << 16 |
+                                                       r.length),
+                          "dataCutShort", "the file ends after %d of its %d bytes", r.held,
+                          r.length);
     }
     if (r.deleted == kDeletedMark) {
-        findings.add("deletedData", "deleted-data mark");
+        findings.addKeyed(key(Kind::kDeletedData, 0), "deletedData", "deleted-data mark");
     } else if (r.deleted != 0) {
-        findings.add("deletedByte", "deleted-data byte 0x%02x", r.deleted);
+        findings.addKeyed(key(Kind::kDeletedByte, r.deleted), "deletedByte",
+                          "deleted-data byte 0x%02x", r.deleted);
     }
     if (r.status != 0) {
         const char* name = statusName(r.status);
-        findings.add("status", name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status,
-                     name);
+        findings.addKeyed(key(Kind::kStatus, r.status), "status",
+                          name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status, name);
     }
     if (r.density == kSingleDensity) {
-        findings.add("singleDensity", "single density");
+        findings.addKeyed(key(Kind::kSingleDensity, 0), "singleDensity", "single density");
     } else if (r.density != 0) {
-        findings.add("densityByte", "density byte 0x%02x", r.density);
+        findings.addKeyed(key(Kind::kDensityByte, r.density), "densityByte",
+                          "density byte 0x%02x", r.density);
     }
+    // The first sector's count is the track's: the record's alone tells.
     if (r.sectors != track.records[0].sectors) {
-        findings.add("countDiffers", "sector count field says %d, the first sector's %d", r.sectors,
-                     track.records[0].sectors);
+        findings.addKeyed(key(Kind::kCountDiffers, r.sectors), "countDiffers",
+                          "sector count field says %d, the first sector's %d", r.sectors,
+                          track.records[0].sectors);
     }
     const int place = singleSided(disk.media) ? r.c : 2 * r.c + r.h;
     if (place != track.index) {
-        findings.add(
-            "offTrack",
+        findings.addKeyed(
+            key(Kind::kOffTrack, static_cast<std::uint32_t>(place)), "offTrack",
             singleSided(disk.media) ? "C belongs to track %d" : "C and H belong to track %d",
             place);
     }

@@ -32,9 +32,13 @@ constexpr int kSingleDensity = 0x40;
 
 // Something worth a look: a stable code, and its words, the same in every
 // face.
+// A record's finding also has a key: its kind and the values its words
+// hold, so that the findings of a track's records are told apart and
+// gathered by number.
 struct Finding {
     const char* code;
     char message[112];
+    std::uint64_t key;
 };
 
 // The findings of one sector, one track or one disk.
@@ -44,8 +48,23 @@ struct Findings {
     int count = 0;
 
     void add(const char* code, const char* format, ...);
-    bool operator==(const Findings& other) const;
+    void addKeyed(std::uint64_t key, const char* code, const char* format, ...);
 };
+
+// A record has at most one finding of each kind that recordFindings gives.
+constexpr int kMaxRecordFindings = 8;
+
+// One finding of a track's records, said once for all the records that
+// have it: they are recordOrder[start] to recordOrder[start + count - 1]
+// (the low 16 bits: the record's place), the first of them `first`, where
+// the finding is the place-th of its findings.
+struct FindingGroup {
+    std::uint32_t start;
+    std::uint32_t count;
+    std::uint16_t first;
+    std::uint8_t place;
+};
+constexpr int kMaxFindingGroups = 65536 * kMaxRecordFindings;
 
 // What a track table entry is.
 enum class EntryState {
@@ -160,6 +179,14 @@ struct TrackSurvey {
     int firstWithId[kMaxRecords];
     // Scratch for finding those: the IDs with their places, sorted.
     std::uint64_t idOrder[kMaxRecords];
+    // The records' findings, gathered: each finding's key and record in
+    // order of the key, then of the record; the groups of equal keys in the
+    // order of their first record, and of the place among its findings.
+    // However many findings records have and however they alternate, the
+    // listings say each once for a track, with its records.
+    std::uint64_t recordOrder[kMaxFindingGroups];
+    FindingGroup groups[kMaxFindingGroups];
+    int groupCount;
 };
 
 // Everything a survey of one image needs beside the image; the caller owns
@@ -183,6 +210,9 @@ bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk);
 // keeps its walk in the state.
 void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState& state,
                  TrackSurvey& out);
+
+// The place of the i-th record of a group of the track's findings.
+int groupRecord(const TrackSurvey& track, const FindingGroup& group, std::uint32_t i);
 
 // The findings of record `index` of a surveyed track.
 void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,

@@ -206,38 +206,36 @@ private:
         }
     }
 
-    // The sectors worth a look, of a track that has some. A run of sectors
-    // in a row with the same findings is said once for all of them.
+    // The sectors worth a look, of a track that has some: each finding
+    // once, with every sector that has it, in the order the findings first
+    // appear; its sectors as the R values are, "2-300" for a run.
     void sectors(const DiskSurvey& disk, const TrackSurvey& track)
     {
-        Findings run;
-        Findings next;
-        int runStart = 0;
-        for (int i = 0; i < track.listed; ++i) {
-            recordFindings(disk, track, i, next);
-            if (i > 0 && next == run) {
+        Findings findings;
+        for (int g = 0; g < track.groupCount; ++g) {
+            const FindingGroup& group = track.groups[g];
+            recordFindings(disk, track, group.first, findings);
+            const char* message = findings.items[group.place].message;
+            if (group.count == 1) {
+                const SectorRecord& r = track.records[group.first];
+                std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
+                             group.first + 1, r.c, r.h, r.r, r.n, message);
                 continue;
             }
-            if (i > 0) {
-                sectorRun(track, runStart, i - 1, run);
+            std::fprintf(out, "  track %3d sectors ", track.index);
+            const auto sector = [&](std::uint32_t i) { return groupRecord(track, group, i) + 1; };
+            for (std::uint32_t i = 0; i < group.count;) {
+                std::uint32_t j = i;
+                while (j + 1 < group.count && sector(j + 1) == sector(j) + 1) {
+                    ++j;
+                }
+                std::fprintf(out, i == 0 ? "%d" : ",%d", sector(i));
+                if (j > i) {
+                    std::fprintf(out, "-%d", sector(j));
+                }
+                i = j + 1;
             }
-            run = next;
-            runStart = i;
-        }
-        sectorRun(track, runStart, track.listed - 1, run);
-    }
-
-    void sectorRun(const TrackSurvey& track, int first, int last, const Findings& findings)
-    {
-        for (int k = 0; k < findings.count; ++k) {
-            if (first == last) {
-                const SectorRecord& r = track.records[first];
-                std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
-                             first + 1, r.c, r.h, r.r, r.n, findings.items[k].message);
-            } else {
-                std::fprintf(out, "  track %3d sectors %d-%d: %s\n", track.index, first + 1,
-                             last + 1, findings.items[k].message);
-            }
+            std::fprintf(out, ": %s\n", message);
         }
     }
 

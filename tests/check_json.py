@@ -44,12 +44,16 @@ def covers(line, track):
 
 
 def names_sector(line, number):
-    """Whether a sector line is about sector `number`: 'sector N (' or 'sectors A-B:'."""
-    match = re.search(r" sectors? +(\d+)(?:-(\d+))?[:( ]", line)
+    """Whether a sector line is about sector `number`: 'sector N (' or
+    'sectors A-B,C,D-E:'."""
+    match = re.search(r" sectors? +([\d,-]+)[:( ]", line)
     if not match:
         return False
-    first = int(match.group(1))
-    return first <= number <= int(match.group(2) or first)
+    for part in match.group(1).split(","):
+        first, _, last = part.partition("-")
+        if int(first) <= number <= int(last or first):
+            return True
+    return False
 
 
 def main():
@@ -128,15 +132,17 @@ def main():
                 for key in ("c", "h", "r", "n", "sectors", "length", "held", "dataOffset"):
                     if not isinstance(record[key], int):
                         fail("track %d sector %d: %s is not a number" % (index, number, key))
-                for finding in record["findings"]:
-                    if not re.fullmatch(r"[a-zA-Z]+", finding["code"]):
-                        fail("finding code %r" % finding["code"])
-                    said = [line for line in about
-                            if line.endswith(": " + finding["message"])
-                            and names_sector(line, number)]
-                    if not said:
+            # Each of the records' findings is one line of the text, which
+            # names every record that has it.
+            for finding in track["recordFindings"]:
+                said = [line for line in about if line.endswith(": " + finding["message"])]
+                if len(said) != 1:
+                    fail("track %d: %r in %d lines of the text"
+                         % (index, finding["message"], len(said)))
+                for place in finding["records"]:
+                    if not names_sector(said[0], place + 1):
                         fail("track %d sector %d: %r not in the text"
-                             % (index, number, finding["message"]))
+                             % (index, place + 1, finding["message"]))
 
 
 if __name__ == "__main__":

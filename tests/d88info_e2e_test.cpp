@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -253,14 +254,13 @@ const std::string kLayoutsListing =
     "  track   1: C 1 H 0, 4 sectors, R 1-4, N 1\n"
     "  track   1 sector  3 (C 2 H 0 R 3 N 1): C belongs to track 2\n"
     "  track   2: C 2 H 0, 7 sectors, R 1-7, N 1 (5 times),9,1\n"
-    "  track   2 sector  1 (C 2 H 0 R 1 N 1): deleted-data mark\n"
+    "  track   2 sectors 1,7: deleted-data mark\n"
     "  track   2 sector  2 (C 2 H 0 R 2 N 1): status 0xb0: data CRC error\n"
     "  track   2 sector  3 (C 2 H 0 R 3 N 1): status 0x05\n"
     "  track   2 sector  4 (C 2 H 0 R 4 N 1): single density\n"
     "  track   2 sector  5 (C 2 H 0 R 5 N 1): sector count field says 9, the first sector's 7\n"
     "  track   2 sector  6 (C 2 H 0 R 6 N 9): size code 9: no 16-bit data length holds its 128 << "
     "9 bytes\n"
-    "  track   2 sector  7 (C 2 H 0 R 7 N 1): deleted-data mark\n"
     "  track   2 sector  7 (C 2 H 0 R 7 N 1): status 0xa0: ID CRC error\n"
     "  track   3: C 3 H 0, 70 sectors, R 1-69,1, N 0\n"
     "  track   3 sector 65 (C 3 H 0 R 65 N 0): 64 bytes, shorter than the 128 of N 0\n"
@@ -477,9 +477,8 @@ std::string chainsListing(const std::string&)
                ": name \"\", media 0x00 (2D), not write-protected, 5488 bytes\n"
                "  boot   none: its first sector holds no data\n"
                "  track   0: C 0 H 0, 300 sectors, R 0 (300 times), N 0\n"
-               "  track   0 sector  1 (C 0 H 0 R 0 N 0): 0 bytes, shorter than the 128 of N 0\n"
+               "  track   0 sectors 1-300: 0 bytes, shorter than the 128 of N 0\n"
                "  track   0 sectors 2-300: same ID as sector 1; only the first can be read\n"
-               "  track   0 sectors 2-300: 0 bytes, shorter than the 128 of N 0\n"
                "  tracks 1-163: the offset of track 0 (0x2b0), listed there\n"
                "  absent tracks: 0\n";
     }
@@ -697,12 +696,34 @@ Bytes chainWalkedAByteApart()
     return bytes;
 }
 
+// One track of 65,493 records of 16 bytes, each with six or seven findings
+// that alternate from record to record (R, the read status, the marks),
+// and a sector count of its own, so that no two records are alike.
+Bytes recordsFullOfFindings()
+{
+    Disk disk;
+    Track track(65493);
+    for (std::size_t i = 0; i < track.size(); ++i) {
+        Sector& s = track[i];
+        s.c = static_cast<std::uint8_t>(5 + i % 2);
+        s.r = static_cast<std::uint8_t>(1 + i % 2);
+        s.n = 0;
+        s.count = static_cast<int>(i + 2);  // never its own place: the file ends the walk
+        s.status = static_cast<std::uint8_t>(i % 2 == 0 ? 0xB0 : 0xA0);
+        s.deleted = static_cast<std::uint8_t>(i % 2 == 0 ? 0x10 : 0x01);
+        s.density = static_cast<std::uint8_t>(i % 2 == 0 ? 0x40 : 0x01);
+    }
+    disk.tracks[0] = track;
+    return disk.bytes();
+}
+
 // Two or three lines of some 60 bytes for each 16-byte record, and a few
 // lines for each other track: 13 bytes of text for a byte of the image;
 // some 310 bytes of JSON for each record: 20 for a byte.
 TEST(Output, InProportionToTheImage)
 {
-    for (const auto& image : {chainOfAlternatingRecords, chainWalkedAByteApart}) {
+    for (const auto& image :
+         {chainOfAlternatingRecords, chainWalkedAByteApart, recordsFullOfFindings}) {
         TempDir dir;
         const Bytes bytes = image();
         writeFile(dir.file("image.d88"), bytes);
@@ -712,6 +733,8 @@ TEST(Output, InProportionToTheImage)
         const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
         ASSERT_EQ(json.status, 0);
         EXPECT_LT(json.out.size(), 24 * bytes.size());
+        std::printf("image of %zu bytes: text %zu, JSON %zu\n", bytes.size(), listing.out.size(),
+                    json.out.size());
     }
     TempDir dir;
     writeFile(dir.file("image.d88"), chainOfAlternatingRecords());

@@ -578,7 +578,7 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
         std::fclose(out);
         const Bytes text = readFile(dir.file("out"));
         EXPECT_EQ(std::string(text.begin(), text.end()),
-                  json ? "{\"format\":1,\"file\":\"image.d88\",\"size\":" +
+                  json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":" +
                              std::to_string(2 * (0x2B0 + 3 * 48)) +
                              ",\"disks\":[{\"index\":0,\"readable\":false},{\"index\":1,"
                              "\"readable\":false}]}\n"
