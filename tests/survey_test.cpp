@@ -341,7 +341,7 @@ TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
         bool stopped;
         std::int64_t after;
     } const cases[] = {
-        {headersOnly(66), 64, true, 2 * 0x2B0},
+        {headersOnly(66), 64, true, 1376},  // two headers
         {concat({headersOnly(64), Bytes(1, 0)}), 64, true, 1},
         {headersOnly(64), 64, false, 0},
         {concat({headersOnly(63), Bytes(0x2AF, 0)}), 63, false, 0},

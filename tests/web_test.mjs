@@ -1,9 +1,10 @@
 // The page in two real browsers, Debian's Chromium and Firefox ESR, driven
 // by puppeteer-core (which runs on Debian 12's Node.js 18): the cut's files
 // against the native program's bytes, the map by keyboard and pointer, the
-// details beside the map, a sector's bytes, the disk summary, several disks,
-// colours and contrast, no long task while a large file is taken, drops
-// anywhere, and axe-core over each state of the page.
+// details beside the map, a record's bytes by its place in its track, the
+// disk summary with its counts of findings, several disks and a file of
+// more than 64, colours and contrast, no long task while a large file is
+// taken, drops anywhere, and axe-core over each state of the page.
 //   WEB_SITE=build-web/site WEB_NATIVE=build-web-native node --test tests/web_test.mjs
 // WEB_BROWSERS names the browsers to use (chromium,firefox); WEB_OUT is
 // where the screenshots go.
