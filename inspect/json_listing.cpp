@@ -201,13 +201,15 @@ public:
     // The walks of the disks listed and of those before them.
     bool walks(int index) const { return tracks && (only == kAllDisks || index <= only); }
 
-    void beginFile(const FileSurvey& file)
+    void beginFile(const FileSurvey& file, bool)
     {
         json.open('{');
         json.field("format", kJsonFormat);
         json.key("file");
         json.path(path);
         json.field("size", file.size);
+        json.field("diskCount", file.disks);
+        json.field("bytesNotListed", file.bytesAfterMax);
         json.key("disks");
         json.open('[');
     }
@@ -267,8 +269,15 @@ public:
 
     void endDisk(const DiskSurvey& disk)
     {
+        // Known once every track is walked: after them.
         if (tracks) {
             json.close(']');
+            json.key("findingCounts");
+            json.open('{');
+            for (int i = 0; i < disk.counts.count; ++i) {
+                json.field(disk.counts.items[i].code, disk.counts.items[i].count);
+            }
+            json.close('}');
         }
         json.field("absentTracks", disk.absentTracks);
         json.close('}');

@@ -111,7 +111,8 @@ void surveyBoot(D88Image& image, DiskSurvey& disk)
 }
 
 // The disk's own findings: its name, its size, and for the last disk how
-// the file's size compares with where the disk ends.
+// the file's size compares with where the disk ends. Bytes after the last
+// disk the scan takes are the file's fact, said once, at the file's level.
 void diskFindings(const FileSurvey& file, DiskSurvey& disk)
 {
     Findings& findings = disk.findings;
@@ -123,14 +124,12 @@ void diskFindings(const FileSurvey& file, DiskSurvey& disk)
                      "a size of 2^31 or more, which the reader takes as negative: every track "
                      "is absent");
     }
-    if (disk.index != file.disks - 1 || file.size < 0 || disk.end == file.size) {
+    if (disk.index != file.disks - 1 || file.size < 0 || disk.end == file.size ||
+        file.stoppedAtMax) {
         return;
     }
     const long long over = static_cast<long long>(file.size - disk.end);
-    if (file.stoppedAtMax) {
-        findings.add("moreDisks", "the file holds %lld byte%s after the %dth disk, not listed",
-                     over, over == 1 ? "" : "s", kMaxDisks);
-    } else if (over > 0) {
+    if (over > 0) {
         findings.add("bytesAfter", "the file holds %lld byte%s after the disk's end", over,
                      over == 1 ? "" : "s");
     } else {
@@ -352,6 +351,19 @@ void Findings::add(const char* code, const char* format, ...)  // NOLINT(cert-dc
     va_end(args);
 }
 
+void FindingCounts::add(const char* code, int times)
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(items[i].code, code) == 0) {
+            items[i].count += times;
+            return;
+        }
+    }
+    if (count < kMax) {
+        items[count++] = {code, times};
+    }
+}
+
 void Findings::addKeyed(std::uint64_t key, const char* code, const char* format,
                         ...)  // NOLINT(cert-dcl50-cpp)
 {
@@ -367,18 +379,28 @@ void Findings::addKeyed(std::uint64_t key, const char* code, const char* format,
     va_end(args);
 }
 
-void surveyFile(const D88Image& image, FileSurvey& file)
+void surveyFile(D88Image& image, FileSurvey& file)
 {
     file.size = image.fileSize();
     file.disks = image.diskCount();
     file.stoppedAtMax = false;
     file.bytesAfterMax = 0;
+    // The scan takes no disk past the last one it may list: what the file
+    // holds after that one's end is not listed.
+    if (file.disks == kMaxDisks && file.size >= 0 && image.selectDisk(kMaxDisks - 1)) {
+        const std::int64_t end = image.diskStart() + image.diskSizeField();
+        if (file.size > end) {
+            file.stoppedAtMax = true;
+            file.bytesAfterMax = file.size - end;
+        }
+    }
 }
 
-bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk)
+bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& disk)
 {
     disk.index = index;
     disk.findings.count = 0;
+    disk.counts.count = 0;
     disk.readable = image.selectDisk(index);
     if (!disk.readable) {
         return false;
@@ -393,10 +415,6 @@ bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk)
     disk.end = disk.offset + disk.size;
     disk.tableEntries = tableEntries(image);
     disk.headerSize = kTrackTableOffset + disk.tableEntries * kTrackOffsetSize;
-    if (index == kMaxDisks - 1 && file.size > disk.end) {
-        file.stoppedAtMax = true;
-        file.bytesAfterMax = file.size - disk.end;
-    }
     diskFindings(file, disk);
     sortTable(image, index + 1 < file.disks, disk);
     // A disk whose entries lead only to the next disk's header holds no
@@ -506,6 +524,21 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
             key(Kind::kOffTrack, static_cast<std::uint32_t>(place)), "offTrack",
             singleSided(disk.media) ? "C belongs to track %d" : "C and H belong to track %d",
             place);
+    }
+}
+
+// Records first, as a listing says them.
+// The groups are in the order their findings first appear.
+void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCounts& counts)
+{
+    Findings findings;
+    for (int g = 0; g < track.groupCount; ++g) {
+        const FindingGroup& group = track.groups[g];
+        recordFindings(disk, track, group.first, findings);
+        counts.add(findings.items[group.place].code, static_cast<int>(group.count));
+    }
+    for (int k = 0; k < track.findings.count; ++k) {
+        counts.add(track.findings.items[k].code, 1);
     }
 }
 

@@ -66,6 +66,21 @@ struct FindingGroup {
 };
 constexpr int kMaxFindingGroups = 65536 * kMaxRecordFindings;
 
+// How many of a disk's records and tracks have each finding, by code, the
+// codes in the order they first appear.
+struct FindingCounts {
+    struct Count {
+        const char* code;
+        int count;
+    };
+    // More than the codes there are.
+    static constexpr int kMax = 32;
+    Count items[kMax];
+    int count = 0;
+
+    void add(const char* code, int times);
+};
+
 // What a track table entry is.
 enum class EntryState {
     kTrack,         // a track to walk
@@ -125,11 +140,12 @@ struct SurveyState {
     void reset();
 };
 
+// The file's own facts, known before any disk is listed.
 struct FileSurvey {
     std::int64_t size;           // -1 when not known
-    int disks;                   // complete disk headers found
+    int disks;                   // complete disk headers found, at most kMaxDisks
     bool stoppedAtMax;           // the scan stopped at kMaxDisks with bytes left over
-    std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end
+    std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end, not listed
 };
 
 struct DiskSurvey {
@@ -153,6 +169,9 @@ struct DiskSurvey {
     std::uint8_t boot[kBootBytes];
     int bootBytes;
     Findings findings;
+    // Its records' and tracks' findings, counted as its tracks are walked:
+    // whole once the last one is.
+    FindingCounts counts;
 };
 
 // Why a walk stopped before a header, at the rule above.
@@ -198,13 +217,13 @@ struct Survey {
     TrackSurvey track;
 };
 
-// The file, once it is open.
-void surveyFile(const D88Image& image, FileSurvey& file);
+// The file, once it is open: its size, its disks, and whether it holds
+// more after the last disk the scan takes (which reads that disk's header).
+void surveyFile(D88Image& image, FileSurvey& file);
 
 // Selects disk `index` and surveys its header, boot sector and table;
-// false when its header cannot be read (readable false). Surveying the
-// last disk tells whether the file holds more than were listed.
-bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk);
+// false when its header cannot be read (readable false).
+bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& disk);
 
 // Walks one track of the disk just surveyed whose entry is kTrack, and
 // keeps its walk in the state.
@@ -217,6 +236,10 @@ int groupRecord(const TrackSurvey& track, const FindingGroup& group, std::uint32
 // The findings of record `index` of a surveyed track.
 void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
                     Findings& findings);
+
+// Adds the findings of a surveyed track and of each of its records to the
+// counts.
+void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCounts& counts);
 
 // The words for the values the listings show.
 const char* mediaName(int media);
@@ -239,7 +262,7 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
 {
     survey.walks.reset();
     surveyFile(image, survey.file);
-    face.beginFile(survey.file);
+    face.beginFile(survey.file, image.failed());
     // What a failed read leaves is never handed over: a disk or a track
     // read through an error is not the image's, and would be said as damage
     // to it.
@@ -267,6 +290,7 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
                 if (image.failed()) {
                     break;
                 }
+                countFindings(disk, survey.track, disk.counts);
                 if (listed) {
                     face.track(disk, survey.track);
                 }

@@ -25,14 +25,29 @@ public:
     static bool wants(int) { return true; }
     static bool walks(int) { return true; }
 
-    void beginFile(const FileSurvey&) {}
-
-    void endFile(const FileSurvey& file, int readError)
+    // The file's line: its size, and its disks, or how many were listed of
+    // a file that holds more.
+    void beginFile(const FileSurvey& file, bool readFailed)
     {
-        if (file.disks == 0 && readError == 0) {
+        if (readFailed) {
+            return;
+        }
+        std::fputs("file: ", out);
+        if (file.size >= 0) {
+            std::fprintf(out, "%lld bytes, ", static_cast<long long>(file.size));
+        }
+        if (file.disks == 0) {
             std::fputs("no disk found\n", out);
+        } else if (file.stoppedAtMax) {
+            const long long more = static_cast<long long>(file.bytesAfterMax);
+            std::fprintf(out, "%d disks listed; the file holds %lld more byte%s after them\n",
+                         file.disks, more, more == 1 ? "" : "s");
+        } else {
+            std::fprintf(out, "%d disk%s\n", file.disks, file.disks == 1 ? "" : "s");
         }
     }
+
+    static void endFile(const FileSurvey&, int) {}
 
     void unreadableDisk(const DiskSurvey& disk)
     {
@@ -71,6 +86,14 @@ public:
 
     void endDisk(const DiskSurvey& disk)
     {
+        const FindingCounts& counts = disk.counts;
+        for (int i = 0; i < counts.count; ++i) {
+            std::fprintf(out, "%s%s %d", i == 0 ? "  findings by code: " : ", ",
+                         counts.items[i].code, counts.items[i].count);
+        }
+        if (counts.count > 0) {
+            std::fputc('\n', out);
+        }
         std::fprintf(out, "  absent tracks: %d\n", disk.absentTracks);
     }
 

@@ -459,6 +459,23 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
     return 0;
 }
 
+int D88Image::readRecordData(int track, int index, std::uint8_t* dest, int capacity)
+{
+    if (capacity < 0 || index < 0) {
+        return 0;
+    }
+    TrackWalk walk(*this, track);
+    SectorRecord record;
+    for (int at = 0; walk.next(record); ++at) {
+        if (at == index) {
+            const int wanted = record.length < capacity ? record.length : capacity;
+            const std::size_t got = walk.readData(dest, static_cast<std::size_t>(wanted));
+            return readFailed ? 0 : static_cast<int>(got);
+        }
+    }
+    return 0;
+}
+
 // Track stays 2 * C + H for a run that starts that way.
 void D88Image::stepRun(RunSector& at) const
 {

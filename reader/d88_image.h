@@ -150,6 +150,13 @@ public:
     // track `track`; returns the bytes read, 0 when nothing was.
     int readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int capacity);
 
+    // Reads at most `capacity` bytes of the data of record `index` (0-based)
+    // of track `track`, counted as readTrackRecords walks the track: the
+    // record itself, whatever its ID, so that the second of two records
+    // with one ID gives its own bytes. Returns the bytes the file
+    // delivered, 0 when the walk ends before that record or a read failed.
+    int readRecordData(int track, int index, std::uint8_t* dest, int capacity);
+
     // Reads `length` bytes of consecutive sectors of size code n, starting at
     // ID (c, h, r, n) in track `track` and going on across sides and
     // cylinders. Returns `length`, or the bytes of the whole sectors read

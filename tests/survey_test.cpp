@@ -323,22 +323,40 @@ const SurveyCase kSurveyCases[] = {
     // The second disk's walks do not list the first disk's records again.
     {"DisksShareRecords", crossingDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
      {"0:1:joinsTrack:joinsTrack"}, ""},
-    // 65 disks: the 64th says what follows it.
-    {"MoreThan64Disks", [] { return headersOnly(65); }, 63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, "moreDisks"},
+    // 65 disks: what follows the 64th is the file's fact, not the disk's.
+    {"MoreThan64Disks", [] { return headersOnly(65); }, 63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, ""},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Survey, SurveyOf, testing::ValuesIn(kSurveyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The 64th disk's finding names the bytes after it.
+// The file says how many bytes follow its 64th disk before any disk is
+// surveyed; with 64 disks and nothing after them, or fewer, none.
 TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
 {
-    const Surveyed s = surveyOf(headersOnly(66), 63);
-    EXPECT_TRUE(s.file.stoppedAtMax);
-    EXPECT_EQ(s.file.bytesAfterMax, 2 * 0x2B0);
-    EXPECT_STREQ(s.disk.findings.items[0].message,
-                 "the file holds 1376 bytes after the 64th disk, not listed");
+    struct {
+        Bytes image;
+        int disks;
+        bool stopped;
+        std::int64_t after;
+    } const cases[] = {
+        {headersOnly(66), 64, true, 1376},  // two headers
+        {concat({headersOnly(64), Bytes(1, 0)}), 64, true, 1},
+        {headersOnly(64), 64, false, 0},
+        {concat({headersOnly(63), Bytes(0x2AF, 0)}), 63, false, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("image.d88"), c.image);
+        D88Image image;
+        ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+        FileSurvey file{};
+        surveyFile(image, file);
+        EXPECT_EQ(file.disks, c.disks) << c.image.size();
+        EXPECT_EQ(file.stoppedAtMax, c.stopped) << c.image.size();
+        EXPECT_EQ(file.bytesAfterMax, c.after) << c.image.size();
+    }
 }
 
 TEST(Survey, AWalkThatRunsIntoAnotherNamesIt)
@@ -578,13 +596,38 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
         std::fclose(out);
         const Bytes text = readFile(dir.file("out"));
         EXPECT_EQ(std::string(text.begin(), text.end()),
-                  json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":" +
-                             std::to_string(2 * (0x2B0 + 3 * 48)) +
-                             ",\"disks\":[{\"index\":0,\"readable\":false},{\"index\":1,"
-                             "\"readable\":false}]}\n"
-                       : "disk 0: cannot be read\n\ndisk 1: cannot be read\n");
+                  json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
+                         "\"bytesNotListed\":0,\"disks\":[{\"index\":0,\"readable\":false},"
+                         "{\"index\":1,\"readable\":false}]}\n"
+                       : "file: 1664 bytes, 2 disks\ndisk 0: cannot be read\n\ndisk 1: cannot be "
+                         "read\n");
         writeFile(path, concat({shortHeaderDisk(0x2B0), shortHeaderDisk(0x2B0)}));
     }
+}
+
+// Each disk's counts are its own records' and tracks' findings, in the
+// order they first appear: a disk listed alone counts as in the whole
+// document, and nothing of the disk before it. A document without the
+// tracks has no counts.
+TEST(Survey, FindingCountsAreEachDisksOwn)
+{
+    Bytes flawed = shortHeaderDisk(0x2B0, 256);
+    flawed[0x2B0 + 8] = 0xB0;            // the first record's status
+    flawed[0x2B0 + 272 + 7] = 0x10;      // the second's deleted-data mark
+    flawed[0x2B0 + 2 * 272 + 2] = 1;     // the third's R: 1, as the first's
+    flawed[0x2B0 + 2 * 272 + 8] = 0xA0;  // and its status
+    const Bytes bytes = concat({flawed, shortHeaderDisk(0x2B0, 256)});
+    const std::string counts =
+        "\"findingCounts\":{\"status\":2,\"deletedData\":1,\"repeatedId\":1}";
+    const std::string none = "\"findingCounts\":{}";
+    const std::string whole = jsonOf(bytes, kAllDisks, true);
+    EXPECT_NE(whole.find(counts + ",\"absentTracks\":163},{\"index\":1"), std::string::npos)
+        << whole;
+    EXPECT_NE(whole.find(none + ",\"absentTracks\":163}]}"), std::string::npos) << whole;
+    EXPECT_NE(jsonOf(bytes, 0, true).find(counts), std::string::npos);
+    const std::string second = jsonOf(bytes, 1, true);
+    EXPECT_NE(second.find(none), std::string::npos) << second;
+    EXPECT_EQ(jsonOf(bytes, kAllDisks, false).find("findingCounts"), std::string::npos);
 }
 
 // How the last disk's end compares with the file's, in the singular too.

@@ -1,5 +1,5 @@
 // The page's way into the programs: the cut's outcomes, the survey of an
-// image and a sector's bytes, each as the C++ code computes them, handed to
+// image and a record's bytes, each as the C++ code computes them, handed to
 // the page as data. The page parses no message and knows nothing of the
 // format.
 #include <emscripten/emscripten.h>
@@ -164,16 +164,17 @@ EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json, int disk
     return opened && written && !image.failed() ? 1 : 0;
 }
 
-// Reads the sector (c, h, r, n) of track `track` of disk `disk`, at most
-// 64 KiB of it; returns the bytes read, which sectorData() then holds.
-EMSCRIPTEN_KEEPALIVE int readSectorData(const char* path, int disk, int track, int c, int h, int r,
-                                        int n)
+// Reads the data of record `index` of track `track` of disk `disk`, as the
+// survey lists the track's records: by its place, not by its ID, which
+// another record of the track may have too. At most 64 KiB of it; returns
+// the bytes read, which sectorData() then holds.
+EMSCRIPTEN_KEEPALIVE int readRecordData(const char* path, int disk, int track, int index)
 {
     D88Image image;
     if (!image.open(path) || !image.selectDisk(disk)) {
         return 0;
     }
-    return image.readSector(track, c, h, r, n, sectorBytes, static_cast<int>(sizeof sectorBytes));
+    return image.readRecordData(track, index, sectorBytes, static_cast<int>(sizeof sectorBytes));
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* sectorData()
