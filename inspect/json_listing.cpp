@@ -210,6 +210,12 @@ public:
         json.field("size", file.size);
         json.field("diskCount", file.disks);
         json.field("bytesNotListed", file.bytesAfterMax);
+        json.key("repeatFrom");
+        if (file.repeatFrom >= 0) {
+            json.number(file.repeatFrom);
+        } else {
+            json.null();
+        }
         json.key("disks");
         json.open('[');
     }

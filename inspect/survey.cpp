@@ -236,8 +236,10 @@ void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
     Findings& findings = track.findings;
     const int listed = track.listed;
     if (track.end == TrackEnd::kStopPoint && track.stop == WalkStop::kFull) {
-        findings.add("surveyFull", "the survey lists %d records of a file at most: the rest not "
-                     "listed", kMaxListed);
+        findings.add("surveyFull",
+                     "the survey lists %d records of a file at most: the rest not "
+                     "listed",
+                     kMaxListed);
     } else if (track.end == TrackEnd::kStopPoint) {
         // Tracks of another disk are named with it.
         char whose[32];
@@ -385,9 +387,17 @@ void surveyFile(D88Image& image, FileSurvey& file)
     file.disks = image.diskCount();
     file.stoppedAtMax = false;
     file.bytesAfterMax = 0;
+    file.repeatFrom = -1;
+    for (int index = 1; index < file.disks && file.repeatFrom < 0; ++index) {
+        if (image.diskStartOf(index) == image.diskStartOf(index - 1)) {
+            file.repeatFrom = index;
+        }
+    }
     // The scan takes no disk past the last one it may list: what the file
-    // holds after that one's end is not listed.
-    if (file.disks == kMaxDisks && file.size >= 0 && image.selectDisk(kMaxDisks - 1)) {
+    // holds after that one's end is not listed. A header that repeats to
+    // the last slot ends nowhere.
+    if (file.disks == kMaxDisks && file.repeatFrom < 0 && file.size >= 0 &&
+        image.selectDisk(kMaxDisks - 1)) {
         const std::int64_t end = image.diskStart() + image.diskSizeField();
         if (file.size > end) {
             file.stoppedAtMax = true;
@@ -453,8 +463,8 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     const int walk = std::min(state.walkCount++, kMaxWalks - 1);
     state.walks[walk] = {disk.index, track};
     WalkCheck check{state, walk, -1, WalkStop::kHeader};
-    out.listed = image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopBefore,
-                                        &check);
+    out.listed =
+        image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopBefore, &check);
     out.stop = check.stop;
     if (out.end == TrackEnd::kStopPoint && check.joined >= 0) {
         out.joinsDisk = state.walks[check.joined].disk;
@@ -490,10 +500,9 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
                           r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
     }
     if (r.held < r.length) {
-        findings.addKeyed(key(Kind::kDataCutShort, static_cast<std::uint32_t>(r.held) << 16 |
-                                                       r.length),
-                          "dataCutShort", "the file ends after %d of its %d bytes", r.held,
-                          r.length);
+        findings.addKeyed(
+            key(Kind::kDataCutShort, static_cast<std::uint32_t>(r.held) << 16 | r.length),
+            "dataCutShort", "the file ends after %d of its %d bytes", r.held, r.length);
     }
     if (r.deleted == kDeletedMark) {
         findings.addKeyed(key(Kind::kDeletedData, 0), "deletedData", "deleted-data mark");
@@ -509,8 +518,8 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
     if (r.density == kSingleDensity) {
         findings.addKeyed(key(Kind::kSingleDensity, 0), "singleDensity", "single density");
     } else if (r.density != 0) {
-        findings.addKeyed(key(Kind::kDensityByte, r.density), "densityByte",
-                          "density byte 0x%02x", r.density);
+        findings.addKeyed(key(Kind::kDensityByte, r.density), "densityByte", "density byte 0x%02x",
+                          r.density);
     }
     // The first sector's count is the track's: the record's alone tells.
     if (r.sectors != track.records[0].sectors) {

@@ -146,6 +146,12 @@ struct FileSurvey {
     int disks;                   // complete disk headers found, at most kMaxDisks
     bool stoppedAtMax;           // the scan stopped at kMaxDisks with bytes left over
     std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end, not listed
+    // A size of 0 leads the scan back to the same header, which then fills
+    // every slot left: the first disk that is an earlier one again, -1
+    // when none is. The disks from there on are said once, not listed.
+    int repeatFrom;
+    // The disks the listings go through: all, or those before repeatFrom.
+    int listed() const { return repeatFrom >= 0 ? repeatFrom : disks; }
 };
 
 struct DiskSurvey {
@@ -266,7 +272,8 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
     // What a failed read leaves is never handed over: a disk or a track
     // read through an error is not the image's, and would be said as damage
     // to it.
-    for (int index = 0; index < survey.file.disks && !image.failed() && !face.failed(); ++index) {
+    for (int index = 0; index < survey.file.listed() && !image.failed() && !face.failed();
+         ++index) {
         DiskSurvey& disk = survey.disk;
         const bool listed = face.wants(index);
         const bool readable = surveyDisk(image, survey.file, index, disk);

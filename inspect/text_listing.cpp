@@ -42,6 +42,15 @@ public:
             const long long more = static_cast<long long>(file.bytesAfterMax);
             std::fprintf(out, "%d disks listed; the file holds %lld more byte%s after them\n",
                          file.disks, more, more == 1 ? "" : "s");
+        } else if (file.repeatFrom >= 0) {
+            const int last = file.disks - 1;
+            std::fprintf(out, "%d disks; disk%s %d", file.disks, file.repeatFrom == last ? "" : "s",
+                         file.repeatFrom);
+            if (file.repeatFrom < last) {
+                std::fprintf(out, "-%d", last);
+            }
+            std::fprintf(out, " the header of disk %d again, as its size of 0 leads back to it\n",
+                         file.repeatFrom - 1);
         } else {
             std::fprintf(out, "%d disk%s\n", file.disks, file.disks == 1 ? "" : "s");
         }

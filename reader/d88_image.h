@@ -196,6 +196,11 @@ public:
     int writeProtect() const { return protect; }
     std::uint32_t diskSizeField() const { return static_cast<std::uint32_t>(diskSize); }
     std::int64_t diskStart() const { return diskOffset; }
+    // Where the scan found disk `index`'s header, -1 past the last.
+    std::int64_t diskStartOf(int index) const
+    {
+        return index >= 0 && index < count ? diskOffsets[index] : -1;
+    }
     std::uint32_t trackOffset(int track) const
     {
         return track >= 0 && track < kTrackCount ? static_cast<std::uint32_t>(trackOffsets[track])

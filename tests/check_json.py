@@ -86,6 +86,11 @@ def file_line(document):
     if more:
         return line + "%d disks listed; the file holds %d more byte%s after them" % (
             count, more, "" if more == 1 else "s")
+    repeat = document["repeatFrom"]
+    if repeat is not None:
+        which = "disk %d" % repeat if repeat == count - 1 else "disks %d-%d" % (repeat, count - 1)
+        return line + "%d disks; %s the header of disk %d again, as its size of 0 leads back to it" % (
+            count, which, repeat - 1)
     return line + "%d disk%s" % (count, "" if count == 1 else "s")
 
 
@@ -98,8 +103,10 @@ def main():
         jsonschema.Draft202012Validator(schema).validate(document)
     except jsonschema.ValidationError as error:
         fail("not valid under the schema: %s at %s" % (error.message, list(error.absolute_path)))
-    if document["diskCount"] != len(document["disks"]):
-        fail("diskCount %d, %d disks listed" % (document["diskCount"], len(document["disks"])))
+    listed = document["repeatFrom"] if document["repeatFrom"] is not None else document["diskCount"]
+    if listed != len(document["disks"]):
+        fail("diskCount %d, repeatFrom %r, %d disks listed" % (
+            document["diskCount"], document["repeatFrom"], len(document["disks"])))
     with open(sys.argv[2], encoding="ascii") as f:
         ordered = json.load(f, object_pairs_hook=list)
     for disk, pairs in zip(document["disks"], dict(ordered)["disks"]):

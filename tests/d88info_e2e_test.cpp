@@ -737,16 +737,58 @@ TEST_P(FileFacts, SaidAtTheFilesLevel)
 // clang-format off
 const FileCase kFileCases[] = {
     {"TwoHundredDisks", 200, 0, "file: 192000 bytes, 64 disks listed; the file holds 130560 more bytes after them\n",
-     ",\"size\":192000,\"diskCount\":64,\"bytesNotListed\":130560,\"disks\":[{\"index\":0,"},
+     ",\"size\":192000,\"diskCount\":64,\"bytesNotListed\":130560,\"repeatFrom\":null,\"disks\":[{\"index\":0,"},
     {"OneByteAfter64", 64, 1, "file: 61441 bytes, 64 disks listed; the file holds 1 more byte after them\n",
-     ",\"size\":61441,\"diskCount\":64,\"bytesNotListed\":1,\"disks\":[{\"index\":0,"},
-    {"Exactly64", 64, 0, "file: 61440 bytes, 64 disks\n", ",\"size\":61440,\"diskCount\":64,\"bytesNotListed\":0,\"disks\":[{"},
-    {"ThreeDisks", 3, 0, "file: 2880 bytes, 3 disks\n", ",\"size\":2880,\"diskCount\":3,\"bytesNotListed\":0,\"disks\":[{"},
+     ",\"size\":61441,\"diskCount\":64,\"bytesNotListed\":1,\"repeatFrom\":null,\"disks\":[{\"index\":0,"},
+    {"Exactly64", 64, 0, "file: 61440 bytes, 64 disks\n", ",\"size\":61440,\"diskCount\":64,\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{"},
+    {"ThreeDisks", 3, 0, "file: 2880 bytes, 3 disks\n", ",\"size\":2880,\"diskCount\":3,\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{"},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(D88info, FileFacts, testing::ValuesIn(kFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A size of 0 leads the scan back to the same header, which fills every
+// slot left: the disk is listed once, and the rest said in a line, so that
+// 688 bytes do not list as 64 disks.
+TEST(FileFacts, ASizeOf0IsSaidOnce)
+{
+    Bytes looping(0x2B0, 0);  // every entry 0, and a size of 0
+    Disk first;
+    first.tracks[0] = plainTrack(0, 1);
+    const struct {
+        Bytes bytes;
+        const char* line;
+        int listed;
+    } cases[] = {
+        {looping,
+         "file: 688 bytes, 64 disks; disks 1-63 the header of disk 0 again, as its size of 0 "
+         "leads back to it\n",
+         1},
+        {concat({first.bytes(), looping}),
+         "file: 1648 bytes, 64 disks; disks 2-63 the header of disk 1 again, as its size of 0 "
+         "leads back to it\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("image.d88"), c.bytes);
+        const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(listing.status, 0);
+        EXPECT_EQ(listing.out.substr(0, listing.out.find('\n') + 1), command.text(c.line));
+        EXPECT_EQ(listing.out.find("disk " + std::to_string(c.listed) + ":"), std::string::npos);
+        const ToolRun document = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(document.status, 0);
+        EXPECT_NE(document.out.find(",\"diskCount\":64,\"bytesNotListed\":0,\"repeatFrom\":" +
+                                    std::to_string(c.listed) + ","),
+                  std::string::npos);
+        EXPECT_LT(document.out.size(), 24 * c.bytes.size());
+        writeFile(dir.file("listing.txt"), Bytes(listing.out.begin(), listing.out.end()));
+        writeFile(dir.file("document.json"), Bytes(document.out.begin(), document.out.end()));
+        const ToolRun check = checkJson({dir.file("document.json"), dir.file("listing.txt")}, dir);
+        EXPECT_EQ(check.status, 0) << check.err;
+    }
+}
 
 // The media byte's names, and the write-protect byte as it is when it is
 // neither of the two values the format gives it.

@@ -1,6 +1,5 @@
 #include "fault_injection.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 
@@ -40,10 +39,26 @@ std::string joined(const std::vector<std::string>& calls)
 
 bool faultsCanBeInjected(const ToolCommand& command)
 {
-    if (!command.launcher.empty() || std::system("strace -qq -o /dev/null true 2>/dev/null") != 0) {
+    // LeakSanitizer cannot run under a tracer; the other suites run these.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WEXELCUT_UNDER_ASAN
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(WEXELCUT_UNDER_ASAN)
+    (void)command;
+    return false;
+#else
+    if (!command.launcher.empty()) {
         return false;
     }
-    return true;
+    // strace itself, which a container may not let trace.
+    ToolCommand probe;
+    probe.launcher = {"strace", "-qq", "-o", "/dev/null"};
+    probe.tool = "true";
+    TempDir dir;
+    return runTool(probe, {}, dir.path()).status == 0;
+#endif
 }
 
 std::map<std::string, int> countCalls(const ToolCommand& command,

@@ -173,10 +173,23 @@ Bytes sharedDisks()
 
 // A 16-byte sector header at `at` alone: C 0 H 0, R, N 1, the count and
 // the data length.
-void header(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
+void sectorHeader(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
 {
-    const std::uint8_t bytes[16] = {0, 0, r, 1, static_cast<std::uint8_t>(count), 0, 0, 0,
-                                    0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(length),
+    const std::uint8_t bytes[16] = {0,
+                                    0,
+                                    r,
+                                    1,
+                                    static_cast<std::uint8_t>(count),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    static_cast<std::uint8_t>(length),
                                     static_cast<std::uint8_t>(length >> 8)};
     std::memcpy(image.data() + at, bytes, sizeof bytes);
 }
@@ -189,7 +202,7 @@ Bytes crossingDisks()
 {
     Bytes first = withSecond(0x2B0 + 3 * 48);
     first.resize(first.size() + 16);
-    header(first, 0x2B0 + 3 * 48, 9, 4, 0x2B0);
+    sectorHeader(first, 0x2B0 + 3 * 48, 9, 4, 0x2B0);
     put32(first, 0x1C, static_cast<std::uint32_t>(first.size()));
     return concat({first, shortHeaderDisk(0x2B0)});
 }
@@ -201,11 +214,11 @@ Bytes insideFirstRecord()
 {
     Bytes image(0x2B0 + 16 + 104, 0xE5);
     std::fill(image.begin(), image.begin() + 0x2B0, 0);
-    header(image, 0x2B0, 1, 1, 104);
+    sectorHeader(image, 0x2B0, 1, 1, 104);
     for (int track = 1; track <= 2; ++track) {
         const std::size_t at = 0x2B0 + 16 + 8 + 48 * static_cast<std::size_t>(track - 1);
-        header(image, at, 1, 2, 8);
-        header(image, at + 24, 2, 2, 8);
+        sectorHeader(image, at, 1, 2, 8);
+        sectorHeader(image, at + 24, 2, 2, 8);
         put32(image, 0x20 + 4 * static_cast<std::size_t>(track), static_cast<std::uint32_t>(at));
     }
     put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
@@ -219,9 +232,9 @@ Bytes insideFirstRecord()
 Bytes overlappingWalks()
 {
     Bytes image(0x2B0 + 60 + 16, 0);
-    header(image, 0x2B0, 1, 2, 40);
-    header(image, 0x2B0 + 16, 1, 2, 28);
-    header(image, 0x2B0 + 56, 2, 2, 0);
+    sectorHeader(image, 0x2B0, 1, 2, 40);
+    sectorHeader(image, 0x2B0 + 16, 1, 2, 28);
+    sectorHeader(image, 0x2B0 + 56, 2, 2, 0);
     image[0x2B0 + 56 + 9] = 1;  // a reserved byte of R 2's: the count's where track 1 reads
     put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
     put32(image, 0x20, 0x2B0);
@@ -597,7 +610,7 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
         const Bytes text = readFile(dir.file("out"));
         EXPECT_EQ(std::string(text.begin(), text.end()),
                   json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
-                         "\"bytesNotListed\":0,\"disks\":[{\"index\":0,\"readable\":false},"
+                         "\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{\"index\":0,\"readable\":false},"
                          "{\"index\":1,\"readable\":false}]}\n"
                        : "file: 1664 bytes, 2 disks\ndisk 0: cannot be read\n\ndisk 1: cannot be "
                          "read\n");

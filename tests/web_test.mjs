@@ -117,6 +117,9 @@ function makeImages() {
   write('flawed', flawed);
   // 200 disks of 960 bytes: 64 are listed, and 136 * 960 bytes follow them.
   write('many', Buffer.concat(Array.from({ length: 200 }, () => disk({ name: 'MANY', tracks: 1, sectors: 1 }))));
+  // A disk, then a header whose size of 0 leads back to itself: the scan
+  // takes it 63 times.
+  write('looping', Buffer.concat([disk({ name: 'FIRST', tracks: 1, sectors: 1 }), new Uint8Array(0x2b0)]));
 }
 
 // Where record `s` (0-based) of `track` lies in a disk() of 16 sectors of
@@ -478,6 +481,10 @@ for (const name of wanted) {
       assert.deepEqual((await summaryRows(page))['所見'],
         ['削除データマーク: 1', 'CRC エラーなどの読み取り状態: 3', '重複した ID: 1']);
       await page.select('#language', 'en');
+      await openImage(page, images.looping);
+      assert.equal(await page.$eval('#disk-count', (e) => e.textContent),
+        'This file holds 64 disks, but disks 2–63 are the header of disk 1 again, as its size of 0 leads back to it.');
+      assert.equal((await page.$$('#disk-list button')).length, 2);
       assert.deepEqual(errors, []);
       await page.close();
     });

@@ -652,9 +652,7 @@ TEST(Faults, EachFailingCallIsSaidTruly)
                 << fault.describe() << ": " << name << " left wrong";
         }
         switch (run.status) {
-        case 0:
-            EXPECT_EQ(left, whole) << fault.describe();
-            break;
+        case 0: EXPECT_EQ(left, whole) << fault.describe(); break;
         case 1:
             EXPECT_TRUE(run.err == ioError || run.err == kCannotOpen)
                 << fault.describe() << ": " << run.err;

@@ -49,6 +49,7 @@ const words = {
     disksTitle: 'Disks in the file',
     diskCount: (n) => (n === 1 ? 'This file holds one disk.' : `This file holds ${n} disks. Choose one to see it:`),
     disksListed: (n, more) => `${n} disks listed; the file holds ${more.toLocaleString('en')} more byte${more === 1 ? '' : 's'} after them. Choose one to see it:`,
+    disksRepeat: (n, from) => `This file holds ${n} disks, but disk${from === n - 1 ? ` ${from} is` : `s ${from}–${n - 1} are`} the header of disk ${from - 1} again, as its size of 0 leads back to it.`,
     diskButton: (i, name) => `Disk ${i + 1}: ${name}`,
     noName: '(no name)',
     summaryTitle: (i, name) => `Disk ${i + 1}: ${name}`,
@@ -137,6 +138,7 @@ const words = {
     disksTitle: 'ファイルの中のディスク',
     diskCount: (n) => (n === 1 ? 'このファイルには 1 枚のディスクがあります。' : `このファイルには ${n} 枚のディスクがあります。見るディスクを選んでください:`),
     disksListed: (n, more) => `${n} 枚のディスクを示します。ファイルにはその後にさらに ${more.toLocaleString('ja')} バイトありますが、それは示しません。見るディスクを選んでください:`,
+    disksRepeat: (n, from) => `このファイルには ${n} 枚のディスクがありますが、ディスク ${from === n - 1 ? from : `${from}–${n - 1}`} はディスク ${from - 1} のヘッダの繰り返しです (サイズが 0 のため同じヘッダに戻ります)。`,
     diskButton: (i, name) => `ディスク ${i + 1}: ${name}`,
     noName: '(名前なし)',
     summaryTitle: (i, name) => `ディスク ${i + 1}: ${name}`,
@@ -366,6 +368,7 @@ async function openFile(file) {
       disks: answer.disks,
       diskCount: answer.diskCount,
       bytesNotListed: answer.bytesNotListed,
+      repeatFrom: answer.repeatFrom,
       diskIndex: 0,
       disk: null,
       cursor: null,
@@ -530,7 +533,8 @@ function renderDisks() {
   if (section.hidden) return;
   const { disks } = current;
   $('disk-count').textContent = current.bytesNotListed > 0 ? t('disksListed', current.diskCount, current.bytesNotListed)
-    : t('diskCount', current.diskCount);
+    : current.repeatFrom !== null ? t('disksRepeat', current.diskCount, current.repeatFrom)
+      : t('diskCount', current.diskCount);
   const list = $('disk-list');
   list.replaceChildren();
   list.hidden = disks.length < 2;

@@ -96,6 +96,7 @@ const handlers = {
       // that are not listed.
       diskCount: headers ? headers.diskCount : 0,
       bytesNotListed: headers ? headers.bytesNotListed : 0,
+      repeatFrom: headers ? headers.repeatFrom : null,
       transfer: files.map(([, data]) => data.buffer),
     };
   },
