@@ -366,8 +366,9 @@ void FindingCounts::add(const char* code, int times)
     }
 }
 
-void Findings::addKeyed(std::uint64_t key, const char* code, const char* format,
-                        ...)  // NOLINT(cert-dcl50-cpp)
+// printf-style, as add.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
+void Findings::addKeyed(std::uint64_t key, const char* code, const char* format, ...)
 {
     if (count == kMax) {
         return;
