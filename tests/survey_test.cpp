@@ -610,7 +610,8 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
         const Bytes text = readFile(dir.file("out"));
         EXPECT_EQ(std::string(text.begin(), text.end()),
                   json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
-                         "\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{\"index\":0,\"readable\":false},"
+                         "\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{\"index\":0,"
+                         "\"readable\":false},"
                          "{\"index\":1,\"readable\":false}]}\n"
                        : "file: 1664 bytes, 2 disks\ndisk 0: cannot be read\n\ndisk 1: cannot be "
                          "read\n");
