@@ -59,8 +59,10 @@ int sayReadError(const char* image, const D88Image& diskImage)
 int wexelcutMain(int argc, char* argv[])
 {
     // The one argument is an image's path; an image named like an option
-    // is reached as ./-h.
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut";
+    // is reached as ./-h. The name the program was started by is shown
+    // safely, as a path is.
+    char program[kShownSize];
+    shown(argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut", program, sizeof program);
     const char* kUsage = "Usage: %s [d88file]\n";
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::printf(kUsage, program);
