@@ -27,7 +27,8 @@ void printOutcome(TextForm form, const CutEntry& row, const CutOutcome& outcome)
         if (lines[i].error) {
             std::fflush(stdout);
         }
-        writeText(lines[i].error ? stderr : stdout, form, lines[i].text, row.name, outcome.wanted,
+        writeText(lines[i].error ? stderr : stdout, form, lines[i].text,
+                  lines[i].aboutTemporary ? outcome.leftBehind : row.name, outcome.wanted,
                   outcome.got);
     }
 }
@@ -85,6 +86,7 @@ int wexelcutMain(int argc, char* argv[])
         writeText(stderr, form, &kCannotOpenText);
         return 1;
     }
+    keepFile(argv[1]);
 
     // A read or seek of the image that failed is not a disk of another
     // kind, nor a missing sector: it is said as the image's error, with the
@@ -95,9 +97,12 @@ int wexelcutMain(int argc, char* argv[])
         return sayReadError(argv[1], diskImage);
     }
 
-    int status = 0;
     // Another disk ends the run quietly, so that cutters for other disks
-    // can be run over the same image.
+    // can be run over the same image. The progress lines are not the
+    // product: where standard output cannot be written (a closed pipe, a
+    // full disk) they are lost, and the cut and its status are as they
+    // would have been.
+    int status = 0;
     if (recognised) {
         writeText(stdout, form, &kRecognisedText);
         for (const CutEntry* row = cutTable(); row->sector != 0; ++row) {

@@ -65,7 +65,10 @@ const char* stateName(CutState state)
     case CutState::kShort: return "short";
     case CutState::kNotRead: return "notRead";
     case CutState::kReadError: return "readError";
-    case CutState::kNotWritten: break;
+    // The page's image lies outside the directory the cut writes to, so
+    // that no file is ever the image.
+    case CutState::kNotWritten:
+    case CutState::kIsImage: break;
     }
     return "notWritten";
 }
@@ -128,7 +131,8 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
             CutLine lines[kMaxCutLines];
             const int count = cutLines(outcomes[i], lines);
             for (int k = 0; k < count; ++k) {
-                line(out, first, lines[k].error, lines[k].text, cutTable()[i].name,
+                line(out, first, lines[k].error, lines[k].text,
+                     lines[k].aboutTemporary ? outcomes[i].leftBehind : cutTable()[i].name,
                      outcomes[i].wanted, outcomes[i].got);
             }
         }
