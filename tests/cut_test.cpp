@@ -235,23 +235,23 @@ TEST(Cut, LinesOfEachOutcome)
     EXPECT_EQ(lines[0].text, &kCannotReadText);
     EXPECT_TRUE(lines[0].error);
 
-    outcome = {CutState::kShort, 512, 256, 0, {}};
+    outcome = {CutState::kShort, 512, 256, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 2);
     EXPECT_EQ(lines[0].text, &kCuttingText);
     EXPECT_FALSE(lines[0].error);
     EXPECT_EQ(lines[1].text, &kReadOnlyText);
     EXPECT_TRUE(lines[1].error);
 
-    outcome = {CutState::kNotWritten, 512, 256, 0, {}};
+    outcome = {CutState::kNotWritten, 512, 256, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 3);
     EXPECT_EQ(lines[1].text, &kReadOnlyText);
     EXPECT_EQ(lines[2].text, &kCannotWriteText);
 
-    outcome = {CutState::kNotWritten, 512, 512, 0, {}};
+    outcome = {CutState::kNotWritten, 512, 512, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 2);
     EXPECT_EQ(lines[1].text, &kCannotWriteText);
 
-    outcome = {CutState::kWhole, 512, 512, 0, {}};
+    outcome = {CutState::kWhole, 512, 512, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 1);
     EXPECT_EQ(lines[0].text, &kCuttingText);
 }
