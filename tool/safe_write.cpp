@@ -220,9 +220,13 @@ bool renameOver(const wchar_t* from, const wchar_t* to)
     return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Whether the name is gone: a delete that Windows (or Wine, which removes
+// the file only as its handle closes) takes without removing anything
+// still leaves the file to be seen.
 bool removeFile(const wchar_t* name)
 {
-    return _wunlink(name) == 0 || errno == ENOENT;
+    _wunlink(name);
+    return GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES;
 }
 
 long processId()
