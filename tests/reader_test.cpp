@@ -602,6 +602,49 @@ TEST(Open, DirectoryFails)
     EXPECT_EQ(image.diskCount(), 0);
 }
 
+// A directory is said as one, on every system: it is looked at before any
+// open.
+TEST(Open, DirectoryIsSaidAsOne)
+{
+    D88Image image;
+    TempDir dir;
+    EXPECT_FALSE(image.open(dir.path().c_str()));
+    EXPECT_EQ(image.errorNumber(), EISDIR);
+}
+
+// The size of a file past 4 GiB, whole: a size taken in 32 bits would be
+// 0x1234. The file is sparse.
+TEST(Open, SizePastFourGiB)
+{
+#ifndef _WIN32
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < 0x100001234u) {
+        GTEST_SKIP() << "a file-size limit below 4 GiB";
+    }
+#endif
+    TempDir dir;
+    const std::string path = dir.file("large.d88");
+    writeFile(path, smallDisk().bytes());
+    std::filesystem::resize_file(path, 0x100001234u);
+    D88Image image;
+    ASSERT_TRUE(image.open(path.c_str()));
+    EXPECT_EQ(image.fileSize(), INT64_C(0x100001234));
+    ASSERT_TRUE(image.selectDisk(0));
+    EXPECT_EQ(image.diskSizeField(), static_cast<std::uint32_t>(smallDisk().bytes().size()));
+}
+
+#ifdef _WIN32
+// A path is UTF-8; one that is not (a lone surrogate's three bytes) names
+// no file, and is said so.
+TEST(Open, PathThatIsNotUtf8)
+{
+    D88Image image;
+    EXPECT_FALSE(image.open("\xed\xa0\x80.d88"));
+    EXPECT_EQ(image.errorNumber(), EILSEQ);
+}
+#endif
+
 #ifndef _WIN32
 // A pipe cannot be positioned, and each lookup seeks.
 TEST(Open, PipeFails)
