@@ -74,14 +74,16 @@ TEST(Open, TerminalIsNeverOpened)
 TEST(Open, C1ControlsInAPathAreEscaped)
 {
     TempDir dir;
-    const ToolRun unicode =
-        runToolUnicode(command, {"\xc2\x9b" "31m" u8"ディスク.d88"}, dir.path());
+    const std::string csi = "\x9b";
+    const std::string csiInUtf8 = "\xc2\x9b";
+    const ToolRun unicode = runToolUnicode(command, {csiInUtf8 + u8"31mディスク.d88"}, dir.path());
     EXPECT_EQ(unicode.status, 1);
-    EXPECT_EQ(unicode.err.rfind("d88info: \\xc2\\x9b31m" u8"ディスク.d88: ", 0), 0u) << unicode.err;
+    const std::string shown = std::string("d88info: \\xc2\\x9b") + u8"31mディスク.d88: ";
+    EXPECT_EQ(unicode.err.rfind(shown, 0), 0u) << unicode.err;
     if (!command.launcher.empty()) {
         return;
     }
-    const ToolRun raw = runTool(command, {"\x9b" "31m.d88"}, dir.path());
+    const ToolRun raw = runTool(command, {csi + "31m.d88"}, dir.path());
     EXPECT_EQ(raw.status, 1);
     EXPECT_EQ(raw.err, "d88info: \\x9b31m.d88: No such file or directory\n");
 }

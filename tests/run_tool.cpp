@@ -182,9 +182,10 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
         sigaction(options.ignored, &before, nullptr);
     }
     if (pid == 0) {
-        const int out = options.closedPipe       ? pipeEnds[1]
-                        : options.outPath.empty() ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                                                  : ::open(options.outPath.c_str(), O_WRONLY);
+        const int out = options.closedPipe ? pipeEnds[1]
+                        : options.outPath.empty()
+                            ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                            : ::open(options.outPath.c_str(), O_WRONLY);
         const int err = merged ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in =
             ::open(options.inPath.empty() ? "/dev/null" : options.inPath.c_str(), O_RDONLY);

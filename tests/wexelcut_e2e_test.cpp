@@ -680,8 +680,8 @@ const std::string kCannotOpenUtf8 = u8"ファイルをオープンできませ�
 
 struct EncodingCase {
     const char* name;
-    const char* locale;  // LC_ALL; "" for unset
-    bool utf8;           // for a POSIX program; the Windows one writes Shift-JIS to any file
+    const char* locale;      // LC_ALL; "" for unset
+    bool utf8;               // for a POSIX program; the Windows one writes Shift-JIS to any file
     const char* ctype = "";  // LC_CTYPE and LANG, unset when ""
     const char* lang = "";
 };

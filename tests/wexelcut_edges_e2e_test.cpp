@@ -257,7 +257,7 @@ private:
 // its random part among them.
 struct LeftBehind {
     ToolRun run;
-    std::vector<std::string> said;        // each file's temporary, in the cut's order
+    std::vector<std::string> said;         // each file's temporary, in the cut's order
     std::vector<std::string> randomParts;  // theirs, as 16 hex digits
 };
 
@@ -318,7 +318,8 @@ TEST(Temporary, NamesCarryARandomPart)
         std::filesystem::create_directory(cwd);
         const AppendOnly appendOnly(cwd);
         if (!appendOnly.set) {
-            GTEST_SKIP() << "no append-only directory here (chattr +a needs root and ext4 or tmpfs)";
+            GTEST_SKIP()
+                << "no append-only directory here (chattr +a needs root and ext4 or tmpfs)";
         }
         const LeftBehind left = cutIntoAppendOnly(cwd, dir.file("image.d88"));
         ASSERT_EQ(left.randomParts.size(), 11u) << left.run.err;
@@ -384,6 +385,11 @@ INSTANTIATE_TEST_SUITE_P(Wexelcut, KeptImage, testing::ValuesIn(kKeptCases),
 
 // ---- What is not a regular file, and names -------------------------------------
 
+// CSI, which a terminal takes as the start of an escape sequence: the C1
+// byte, and U+009B as UTF-8.
+const std::string kCsi = "\x9b";
+const std::string kCsiInUtf8 = "\xc2\x9b";
+
 #ifdef __linux__
 // A terminal given as the image is refused without being opened: no open
 // of it is seen, so none of a terminal's open-time effects can happen.
@@ -420,11 +426,12 @@ TEST(Open, C1ControlsInAPathAreEscaped)
         GTEST_SKIP() << "no path whose read fails here";
     }
     TempDir dir;
-    const std::string name = "\x9b" "2J" u8"ディスク" "\xc2\x9b" "31m.d88";
+    const std::string name = kCsi + "2J" + u8"ディスク" + kCsiInUtf8 + "31m.d88";
     ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0);
     const ToolRun run = runTool(command, {name}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "wexelcut: \\x9b2J" u8"ディスク" "\\xc2\\x9b31m.d88: Input/output error\n");
+    EXPECT_EQ(run.err, std::string("wexelcut: \\x9b2J") + u8"ディスク" +
+                           "\\xc2\\x9b31m.d88: Input/output error\n");
 }
 
 // The name the program was started by, in its usage text, is shown as a
@@ -436,7 +443,7 @@ TEST(Start, ProgramNameIsShownSafely)
     }
     TempDir dir;
     RunOptions options;
-    options.argv0 = "wexel\x1b]0;title\x07\x9b" "2J\xc2\x9b" "cut";
+    options.argv0 = "wexel\x1b]0;title\x07" + kCsi + "2J" + kCsiInUtf8 + "cut";
     const std::string usage = "Usage: wexel\\x1b]0;title\\x07\\x9b2J\\xc2\\x9bcut [d88file]\n";
     const ToolRun wrong = runTool(command, {}, dir.path(), options);
     EXPECT_EQ(wrong.status, 1);
@@ -458,7 +465,8 @@ TEST(Open, NameWithALoneSurrogateIsRefused)
     const std::string cwd = dir.file("run");
     std::filesystem::create_directory(cwd);
     // U+D800 and U+DFFF alone, and a low surrogate before a high one.
-    for (const char* name : {"\xed\xa0\x80.d88", "\xed\xbf\xbf.d88", "\xed\xb0\x80\xed\xa0\x80.d88"}) {
+    for (const char* name :
+         {"\xed\xa0\x80.d88", "\xed\xbf\xbf.d88", "\xed\xb0\x80\xed\xa0\x80.d88"}) {
         const ToolRun run = runToolUnicode(command, {dir.file(name)}, cwd);
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_EQ(run.out, "") << name;

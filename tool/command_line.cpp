@@ -44,7 +44,8 @@ int wtf8(const wchar_t* wide, char* dest, int room)
             return 0;
         }
         constexpr std::uint32_t kLeads[] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
-        dest[used++] = static_cast<char>(length == 1 ? code : kLeads[length] | code >> (6 * (length - 1)));
+        dest[used++] =
+            static_cast<char>(length == 1 ? code : kLeads[length] | code >> (6 * (length - 1)));
         for (int shift = 6 * (length - 2); shift >= 0; shift -= 6) {
             dest[used++] = static_cast<char>(0x80 | ((code >> shift) & 0x3F));
         }

@@ -35,7 +35,7 @@ using SystemChar = wchar_t;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 #else
 using SystemChar = char;
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 #endif
 
@@ -77,7 +77,10 @@ public:
 #endif
     }
 #ifndef _WIN32
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    ~SignalsHeld()
+    {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
 #endif
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
