@@ -3,6 +3,8 @@
 #ifndef WEXELCUT_TESTS_WEXELCUT_E2E_H
 #define WEXELCUT_TESTS_WEXELCUT_E2E_H
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -121,6 +123,39 @@ inline Disk unreadableAndBrokenOff()
     disk.tracks.erase(2);
     disk.tracks[10].erase(disk.tracks[10].begin() + 10);
     return disk;
+}
+
+// The eleven files as the cut of the whole Wexel disk makes them, but for
+// one kept as it was, and one whose run broke off after `got` bytes, zero
+// after them.
+inline void expectElevenFiles(const std::string& cwd, const char* kept = nullptr,
+                              const char* brokenOff = nullptr, int got = 0)
+{
+    const Disk disk = wexelDisk();
+    const std::map<std::string, Bytes> left = filesIn(cwd);
+    ASSERT_EQ(namesIn(cwd), theElevenNames());
+    for (const FileRow& row : kFiles) {
+        const std::string name = row.name;
+        if (kept != nullptr && name == kept) {
+            continue;
+        }
+        Bytes expected = plainRun(disk, row.track, row.length);
+        if (brokenOff != nullptr && name == brokenOff) {
+            std::fill(expected.begin() + got, expected.end(), 0);
+        }
+        EXPECT_EQ(left.at(name), expected) << name;
+    }
+}
+
+// What standard output holds after a cut of the whole disk: the progress
+// lines of every file, also of one that then could not be written.
+inline std::string progressLines()
+{
+    std::string out = kRecognised;
+    for (const FileRow& row : kFiles) {
+        out += cutting(row.name);
+    }
+    return out;
 }
 
 }  // namespace d88test

@@ -91,34 +91,42 @@ private:
 #endif
 };
 
+// Fills the buffer from the system's random source.
+bool systemRandom(void* buffer, std::size_t size)
+{
+#ifdef _WIN32
+    return BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(size),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+#else
+#ifdef __linux__
+    ssize_t got = -1;
+    do {
+        got = getrandom(buffer, size, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(size)) {
+        return true;
+    }
+#endif
+    const int fd = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool drawn = read(fd, buffer, size) == static_cast<ssize_t>(size);
+    close(fd);
+    return drawn;
+#endif
+}
+
 // 64 bits from the system's random source, drawn 16 at a time so that a
 // run makes one call for all of its names. Where there is no such source
-// the clock and a count stand in: the names are then foreseeable, but
+// the clocks and a count stand in: the names are then foreseeable, but
 // still never open anything that was there.
 std::uint64_t randomPart()
 {
     static std::uint64_t pool[16];
     static int left = 0;
     if (left == 0) {
-        bool drawn = false;
-#ifdef _WIN32
-        drawn = BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(pool), sizeof pool,
-                                BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
-#else
-#ifdef __linux__
-        ssize_t got = -1;
-        do {
-            got = getrandom(pool, sizeof pool, 0);
-        } while (got < 0 && errno == EINTR);
-        drawn = got == static_cast<ssize_t>(sizeof pool);
-#endif
-        const int fd = drawn ? -1 : open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0) {
-            drawn = read(fd, pool, sizeof pool) == static_cast<ssize_t>(sizeof pool);
-            close(fd);
-        }
-#endif
-        if (!drawn) {
+        if (!systemRandom(pool, sizeof pool)) {
             // splitmix64's steps over the clocks and a count.
             static std::uint64_t count = 0;
             for (std::uint64_t& bits : pool) {
@@ -144,7 +152,7 @@ bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
         if (i + 1 >= kTemporaryNameSize) {
             return false;
         }
-        out[i] = static_cast<unsigned char>(name[i]);
+        out[i] = static_cast<SystemChar>(static_cast<unsigned char>(name[i]));
     }
     out[i] = 0;
     return true;
@@ -293,6 +301,7 @@ long processId()
 int createTemporary(const char* name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // cppcheck-suppress unusedVariable ; it holds the signals while it lives
         const SignalsHeld held;
         const int used =
             std::snprintf(temporaryName, sizeof temporaryName, ".%s.%ld-%016llx.tmp", name,
@@ -359,6 +368,7 @@ Replaced replaceFile(const char* name, const std::uint8_t* data, std::size_t len
     bool written = writeAll(fd, data, length);
     // A full disk often shows up only when the file is closed.
     written = closeFile(fd) && written;
+    // cppcheck-suppress unusedVariable ; it holds the signals while it lives
     const SignalsHeld held;
     written = written && renameOver(pendingName, target);
     if (!written && !removeFile(pendingName)) {
