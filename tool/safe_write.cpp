@@ -322,11 +322,14 @@ int createTemporary(const char* name)
     return -1;
 }
 
-// A signal the run was started with ignored stays ignored.
+// Only a signal that would end the run is taken over: one the run was
+// started with ignored stays ignored, and one that a program running the
+// cut inside itself handles (a fuzzer's SIGALRM) keeps its handler.
 void guard(int number)
 {
-    if (std::signal(number, removePendingAndEnd) == SIG_IGN) {
-        std::signal(number, SIG_IGN);
+    const auto before = std::signal(number, removePendingAndEnd);
+    if (before != SIG_DFL && before != SIG_ERR) {
+        std::signal(number, before);
     }
 }
 

@@ -19,7 +19,8 @@ constexpr std::size_t kTemporaryNameSize = 512;
 // SIGPROF and SIGXCPU; on Windows SIGINT, SIGTERM and SIGBREAK) removes the
 // temporary file being written, if any, and then ends the run with that
 // signal as before. One that the run was started with ignored (as nohup
-// leaves SIGHUP) stays ignored. SIGXFSZ no longer ends the run, so that a
+// leaves SIGHUP) stays ignored, and one already handled (by a program that
+// runs the cut inside itself) keeps its handler. SIGXFSZ no longer ends the run, so that a
 // write past the file-size limit fails and is said like any other, and
 // neither does SIGPIPE, so that a closed standard output fails its writes.
 // Called once at the start of a run.
