@@ -150,13 +150,19 @@ TEST(Open, TerminalIsNeverOpened)
         GTEST_SKIP() << "the host's terminals are not the launcher's files";
     }
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    if (master < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here";
+    }
+    if (grantpt(master) != 0 || unlockpt(master) != 0) {
+        close(master);
+        GTEST_SKIP() << "no pseudo-terminal here";
+    }
     const std::string terminal = ptsname(master);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, terminal.c_str(), IN_OPEN), 0);
+    if (watch < 0 || inotify_add_watch(watch, terminal.c_str(), IN_OPEN) < 0) {
+        close(master);
+        GTEST_SKIP() << "no inotify watch of " << terminal << " here";
+    }
     TempDir dir;
     const ToolRun run = runTool(command, {terminal}, dir.path());
     EXPECT_EQ(run.status, 1);
