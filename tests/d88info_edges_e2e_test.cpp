@@ -126,12 +126,13 @@ TEST(Open, FilePastFourGiB)
     std::filesystem::resize_file(dir.file("image.d88"), kSize);
     const ToolRun text = runTool(command, {dir.file("image.d88")}, dir.path());
     EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(command.text("file: 4294971392 bytes, 2 disks\n"), 0), 0u) << text.out;
     EXPECT_NE(text.out.find(command.text("the file holds 2147138897 bytes after the disk's end\n")),
               std::string::npos)
         << text.out;
     const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"size\":4294971392,\"disks\":["), std::string::npos);
+    EXPECT_NE(json.out.find(",\"size\":4294971392,"), std::string::npos);
 }
 
 }  // namespace
