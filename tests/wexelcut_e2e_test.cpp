@@ -576,6 +576,12 @@ TEST(Faults, EachFailingCallIsSaidTruly)
                 EXPECT_EQ(left.count(name), 0u) << fault.describe();
             }
             break;
+        case 127:
+            // A dynamic build (a sanitizer's) failing while the system loads it.
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos)
+                << fault.describe() << ": " << run.err;
+            EXPECT_TRUE(left.empty()) << fault.describe();
+            break;
         default:
             ADD_FAILURE() << fault.describe() << ": status " << run.status << ", signal "
                           << run.signal << "\n"
