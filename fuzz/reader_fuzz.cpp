@@ -189,11 +189,11 @@ public:
     }
 
     // Records stored in order from the track's first header: one is taken
-    // whole unless it lies at or past the stop point or the array is full;
-    // the walk ends after the record whose place is its count less one, at
-    // a count of 0, or where the input ends inside a header.
+    // whole unless the array is full or the caller's check stops the walk
+    // before it; the walk ends after the record whose place is its count
+    // less one, at a count of 0, or where the input ends inside a header.
     int readTrackRecords(int track, SectorRecord* out, int capacity, TrackEnd& end,
-                         std::int64_t stopPoint) const
+                         StopBefore stopBefore, void* context) const
     {
         std::int64_t at = trackStart(track);
         end = TrackEnd::kNotRead;
@@ -211,12 +211,12 @@ public:
                 end = TrackEnd::kCountZero;
                 return i;
             }
-            if (stopPoint >= 0 && at >= stopPoint) {
-                end = TrackEnd::kStopPoint;
-                return i;
-            }
             if (i >= capacity) {
                 end = TrackEnd::kFull;
+                return i;
+            }
+            if (stopBefore(context, at, i)) {
+                end = TrackEnd::kStopPoint;
                 return i;
             }
             const std::uint8_t* header = data + at;
@@ -355,15 +355,29 @@ bool sameRecord(const SectorRecord& a, const SectorRecord& b)
            a.length == b.length && a.held == b.held && a.dataOffset == b.dataOffset;
 }
 
-// The records of a track, as many as the input chooses, and a stop point
-// it chooses: none, or a place in the input.
+// Where the input tells a walk of a track's records to stop: before a
+// header at or past a place in the input, or before the record at a place
+// in the walk; -1 for neither.
+struct Stop {
+    std::int64_t header;
+    int place;
+};
+
+bool stopBefore(void* context, std::int64_t header, int place)
+{
+    const Stop& stop = *static_cast<const Stop*>(context);
+    return (stop.header >= 0 && header >= stop.header) || place == stop.place;
+}
+
+// The records of a track, as many as the input chooses, and a stop it
+// chooses.
 void compareRecords(D88Image& image, const Model& model, Choices& choose, int track,
                     std::size_t size)
 {
     const int capacity = choose.upTo(kMaxTaken);
     const int stopAt = choose.upTo(0xFFFF);
-    const std::int64_t stopPoint =
-        stopAt % 4 == 0 ? -1 : static_cast<std::int64_t>(stopAt % (size + 1));
+    Stop stop = {stopAt % 4 == 1 ? static_cast<std::int64_t>(stopAt % (size + 1)) : -1,
+                 stopAt % 4 == 2 ? stopAt % (kMaxTaken + 1) : -1};
     // The record past the room given, which must be left as it is.
     SectorRecord guard{};
     guard.c = kGuardByte;
@@ -371,9 +385,12 @@ void compareRecords(D88Image& image, const Model& model, Choices& choose, int tr
     taken[capacity] = guard;
     TrackEnd end = TrackEnd::kNotRead;
     TrackEnd expectedEnd = TrackEnd::kNotRead;
-    const int got = image.readTrackRecords(track, taken, capacity, end, stopPoint);
+    const bool asked = stopAt % 4 != 0;
+    const int got = image.readTrackRecords(track, taken, capacity, end,
+                                           asked ? stopBefore : nullptr, asked ? &stop : nullptr);
     check(sameRecord(taken[capacity], guard));
-    const int want = model.readTrackRecords(track, expectedTaken, capacity, expectedEnd, stopPoint);
+    const int want =
+        model.readTrackRecords(track, expectedTaken, capacity, expectedEnd, stopBefore, &stop);
     check(got == want && end == expectedEnd);
     for (int i = 0; i < got; ++i) {
         check(sameRecord(taken[i], expectedTaken[i]));

@@ -3,10 +3,47 @@
 // describes it.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "inspect/listing.h"
 
 namespace {
+
+// The bytes of the UTF-8 character at p, 0 when it is not one: a lead byte
+// and its continuation bytes, with no overlong form, no surrogate and
+// nothing past U+10FFFF.
+int utf8Length(const unsigned char* p)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    unsigned char low = 0x80;  // the bounds of the second byte
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (p[1] < low || p[1] > high) {
+        return 0;
+    }
+    for (int i = 2; i < length; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
 
 // A JSON document written as it goes: each value after the first at its
 // level is preceded by a comma. Strings give printable ASCII as it is and
@@ -20,11 +57,19 @@ public:
         separate();
         std::fputc(bracket, out);
         first[++depth] = true;
+        closers[depth] = bracket == '{' ? '}' : ']';
     }
     void close(char bracket)
     {
         --depth;
         std::fputc(bracket, out);
+    }
+    // Closes what is open down to `level` (1: the document's object).
+    void closeTo(int level)
+    {
+        while (depth > level) {
+            close(closers[depth]);
+        }
     }
     void key(const char* name)
     {
@@ -59,6 +104,36 @@ public:
                 std::fputc(c, out);
             } else {
                 std::fprintf(out, "\\u%04x", c);
+            }
+        }
+        std::fputc('"', out);
+    }
+    // A path as the system gave it, which is text in UTF-8 wherever the
+    // system's names are: valid UTF-8 is written as it is, but for the
+    // characters JSON must escape and the C0 and C1 controls (\uNNNN). A
+    // byte that is not part of valid UTF-8 is written as the lone
+    // surrogate U+DC00 + byte (\udcNN), as Python's surrogateescape reads
+    // it; no UTF-8 text holds those, so the bytes can be had back.
+    void path(const char* text)
+    {
+        separate();
+        std::fputc('"', out);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+        while (*p != '\0') {
+            const int length = utf8Length(p);
+            if (length == 0) {
+                std::fprintf(out, "\\u%04x", 0xDC00 + *p);
+                ++p;
+            } else if (*p == '"' || *p == '\\') {
+                std::fprintf(out, "\\%c", *p++);
+            } else if (*p < 0x20 || *p == 0x7F) {
+                std::fprintf(out, "\\u%04x", *p++);
+            } else if (*p == 0xC2 && p[1] < 0xA0) {
+                std::fprintf(out, "\\u%04x", p[1]);
+                p += 2;
+            } else {
+                std::fwrite(p, 1, static_cast<std::size_t>(length), out);
+                p += length;
             }
         }
         std::fputc('"', out);
@@ -109,6 +184,7 @@ private:
     // record, findings, finding.
     static constexpr int kMaxDepth = 16;
     bool first[kMaxDepth] = {true};
+    char closers[kMaxDepth] = {};
     int depth = 0;
     bool afterKey = false;
 };
@@ -125,19 +201,35 @@ public:
     // The walks of the disks listed and of those before them.
     bool walks(int index) const { return tracks && (only == kAllDisks || index <= only); }
 
-    void beginFile(const FileSurvey& file)
+    void beginFile(const FileSurvey& file, bool)
     {
         json.open('{');
         json.field("format", kJsonFormat);
-        json.field("file", path);
+        json.key("file");
+        json.path(path);
         json.field("size", file.size);
+        json.field("diskCount", file.disks);
+        json.field("bytesNotListed", file.bytesAfterMax);
+        json.key("repeatFrom");
+        if (file.repeatFrom >= 0) {
+            json.number(file.repeatFrom);
+        } else {
+            json.null();
+        }
         json.key("disks");
         json.open('[');
     }
 
-    void endFile(const FileSurvey&, bool)
+    // A read that failed ends the document where it stood, well formed,
+    // with its reason: what it holds is true, but not the whole image.
+    void endFile(const FileSurvey&, int readError)
     {
-        json.close(']');
+        if (readError != 0) {
+            json.closeTo(1);
+            json.field("readError", std::strerror(readError));
+        } else {
+            json.close(']');
+        }
         json.close('}');
         std::fputc('\n', json.out);
     }
@@ -183,8 +275,15 @@ public:
 
     void endDisk(const DiskSurvey& disk)
     {
+        // Known once every track is walked: after them.
         if (tracks) {
             json.close(']');
+            json.key("findingCounts");
+            json.open('{');
+            for (int i = 0; i < disk.counts.count; ++i) {
+                json.field(disk.counts.items[i].code, disk.counts.items[i].count);
+            }
+            json.close('}');
         }
         json.field("absentTracks", disk.absentTracks);
         json.close('}');
@@ -209,14 +308,13 @@ public:
         json.field("index", track.index);
         json.field("offset", track.offset);
         json.field("state", isUnformatted(track) ? "unformatted" : "present");
-        json.field("end", trackEndName(track.end));
-        if (track.end == TrackEnd::kStopPoint) {
+        json.field("end", trackEndName(track));
+        if (track.end == TrackEnd::kStopPoint && track.stop != WalkStop::kFull) {
             json.field("joinsDisk", track.joinsDisk);
             json.field("joinsTrack", track.joinsTrack);
         }
         json.key("records");
         json.open('[');
-        Findings findings;
         for (int i = 0; i < track.listed; ++i) {
             const SectorRecord& r = track.records[i];
             json.open('{');
@@ -231,8 +329,26 @@ public:
             json.field("length", r.length);
             json.field("held", r.held);
             json.field("dataOffset", r.dataOffset);
-            recordFindings(disk, track, i, findings);
-            json.findings(findings);
+            json.close('}');
+        }
+        json.close(']');
+        // Each finding of the records once, with the places of the records
+        // that have it, as the text says it.
+        json.key("recordFindings");
+        json.open('[');
+        Findings findings;
+        for (int g = 0; g < track.groupCount; ++g) {
+            const FindingGroup& group = track.groups[g];
+            recordFindings(disk, track, group.first, findings);
+            json.open('{');
+            json.field("code", findings.items[group.place].code);
+            json.field("message", findings.items[group.place].message);
+            json.key("records");
+            json.open('[');
+            for (std::uint32_t i = 0; i < group.count; ++i) {
+                json.number(groupRecord(track, group, i));
+            }
+            json.close(']');
             json.close('}');
         }
         json.close(']');

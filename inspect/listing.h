@@ -11,7 +11,7 @@
 #include "reader/d88_image.h"
 
 // The version of the JSON document's layout, its "format" field.
-constexpr int kJsonFormat = 1;
+constexpr int kJsonFormat = 2;
 
 // Each writes the listing of the open image to `out` and returns false
 // when `out` could not be written. `path` is the image's name as given.

@@ -55,9 +55,13 @@ int tableEntries(const D88Image& image)
 
 // Sorts the table's entries out, as the reader sees them: absent (0, or
 // every entry of a disk whose size reads as negative), past the table,
-// inside the disk header, past the disk's size, the offset of an earlier
-// track (walked once, under that track), or a track to walk.
-void sortTable(const D88Image& image, DiskSurvey& disk)
+// inside the disk header, past the disk's size, the disk's size where
+// another disk follows, the offset of an earlier track (walked once, under
+// that track), or a track to walk. An entry equal to the size marks an
+// unformatted track in a common layout; the reader would read the next
+// disk's header there as a record, which it is not. Where no disk follows,
+// what lies after a size field too small is walked.
+void sortTable(const D88Image& image, bool diskFollows, DiskSurvey& disk)
 {
     disk.absentTracks = 0;
     for (int track = 0; track < kTrackCount; ++track) {
@@ -72,6 +76,8 @@ void sortTable(const D88Image& image, DiskSurvey& disk)
             entry.state = EntryState::kInsideHeader;
         } else if (entry.offset > disk.size) {
             entry.state = EntryState::kPastSize;
+        } else if (entry.offset == disk.size && diskFollows) {
+            entry.state = EntryState::kNextDisk;
         } else {
             for (int before = 0; before < track; ++before) {
                 if (disk.entries[before].state == EntryState::kTrack &&
@@ -88,6 +94,10 @@ void sortTable(const D88Image& image, DiskSurvey& disk)
 void surveyBoot(D88Image& image, DiskSurvey& disk)
 {
     disk.bootBytes = 0;
+    if (disk.entries[0].state == EntryState::kNextDisk) {
+        disk.bootState = BootState::kUnformatted;
+        return;
+    }
     SectorRecord first;
     TrackEnd end = TrackEnd::kNotRead;
     if (image.readTrackRecords(0, &first, 1, end) == 0) {
@@ -101,7 +111,8 @@ void surveyBoot(D88Image& image, DiskSurvey& disk)
 }
 
 // The disk's own findings: its name, its size, and for the last disk how
-// the file's size compares with where the disk ends.
+// the file's size compares with where the disk ends. Bytes after the last
+// disk the scan takes are the file's fact, said once, at the file's level.
 void diskFindings(const FileSurvey& file, DiskSurvey& disk)
 {
     Findings& findings = disk.findings;
@@ -113,14 +124,12 @@ void diskFindings(const FileSurvey& file, DiskSurvey& disk)
                      "a size of 2^31 or more, which the reader takes as negative: every track "
                      "is absent");
     }
-    if (disk.index != file.disks - 1 || file.size < 0 || disk.end == file.size) {
+    if (disk.index != file.disks - 1 || file.size < 0 || disk.end == file.size ||
+        file.stoppedAtMax) {
         return;
     }
     const long long over = static_cast<long long>(file.size - disk.end);
-    if (file.stoppedAtMax) {
-        findings.add("moreDisks", "the file holds %lld byte%s after the %dth disk, not listed",
-                     over, over == 1 ? "" : "s", kMaxDisks);
-    } else if (over > 0) {
+    if (over > 0) {
         findings.add("bytesAfter", "the file holds %lld byte%s after the disk's end", over,
                      over == 1 ? "" : "s");
     } else {
@@ -153,18 +162,98 @@ void findRepeatedIds(TrackSurvey& track)
     }
 }
 
+// A record's place beside its finding's key in recordOrder.
+constexpr int kRecordBits = 16;
+constexpr std::uint64_t kRecord = (std::uint64_t{1} << kRecordBits) - 1;
+static_assert(kMaxRecords == 1 << kRecordBits, "a record's place fits its bits");
+
+// The kinds of a record's findings, for their keys: the kind above the
+// values its words hold (32 bits at most, the first sector's count aside,
+// which is the track's).
+enum class Kind : std::uint64_t {
+    kRepeatedId = 1,
+    kSizeCodeTooLarge,
+    kShortData,
+    kLongData,
+    kDataCutShort,
+    kDeletedData,
+    kDeletedByte,
+    kStatus,
+    kSingleDensity,
+    kDensityByte,
+    kCountDiffers,
+    kOffTrack,
+};
+
+std::uint64_t key(Kind kind, std::uint32_t values)
+{
+    return static_cast<std::uint64_t>(kind) << 32 | values;
+}
+
+// Gathers the findings of the track's records by key: one sort of every
+// finding with its record, then one of the groups by where each first
+// appears.
+void gatherFindings(const DiskSurvey& disk, TrackSurvey& track)
+{
+    int total = 0;
+    Findings findings;
+    for (int i = 0; i < track.listed; ++i) {
+        recordFindings(disk, track, i, findings);
+        for (int k = 0; k < findings.count && total < kMaxFindingGroups; ++k) {
+            track.recordOrder[total++] =
+                findings.items[k].key << kRecordBits | static_cast<std::uint64_t>(i);
+        }
+    }
+    std::sort(track.recordOrder, track.recordOrder + total);
+    track.groupCount = 0;
+    for (int at = 0; at < total;) {
+        int end = at + 1;
+        while (end < total &&
+               track.recordOrder[end] >> kRecordBits == track.recordOrder[at] >> kRecordBits) {
+            ++end;
+        }
+        const int first = static_cast<int>(track.recordOrder[at] & kRecord);
+        recordFindings(disk, track, first, findings);
+        int place = 0;
+        while (place + 1 < findings.count &&
+               findings.items[place].key != track.recordOrder[at] >> kRecordBits) {
+            ++place;
+        }
+        track.groups[track.groupCount++] = {
+            static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at),
+            static_cast<std::uint16_t>(first), static_cast<std::uint8_t>(place)};
+        at = end;
+    }
+    std::sort(track.groups, track.groups + track.groupCount,
+              [](const FindingGroup& a, const FindingGroup& b) {
+                  return a.first != b.first ? a.first < b.first : a.place < b.place;
+              });
+}
+
 // What ended the walk, when it is worth saying.
 void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
 {
     Findings& findings = track.findings;
     const int listed = track.listed;
-    if (track.end == TrackEnd::kStopPoint) {
-        const char* how = listed == 0 ? "its records are" : "then it runs into";
+    if (track.end == TrackEnd::kStopPoint && track.stop == WalkStop::kFull) {
+        findings.add("surveyFull",
+                     "the survey lists %d records of a file at most: the rest not "
+                     "listed",
+                     kMaxListed);
+    } else if (track.end == TrackEnd::kStopPoint) {
+        // Tracks of another disk are named with it.
+        char whose[32];
         if (track.joinsDisk == disk.index) {
-            findings.add("joinsTrack", "%s those of track %d, listed there", how, track.joinsTrack);
+            std::snprintf(whose, sizeof whose, "track %d", track.joinsTrack);
         } else {
-            findings.add("joinsTrack", "%s those of disk %d track %d, listed there", how,
-                         track.joinsDisk, track.joinsTrack);
+            std::snprintf(whose, sizeof whose, "disk %d track %d", track.joinsDisk,
+                          track.joinsTrack);
+        }
+        if (track.stop == WalkStop::kHeader) {
+            findings.add("joinsTrack", "then it runs into the records of %s, listed there", whose);
+        } else {
+            findings.add("overlapsTrack", "then its next header overlaps one of %s's, listed there",
+                         whose);
         }
     } else if (listed == 0) {
         if (track.end == TrackEnd::kCountZero) {
@@ -185,6 +274,69 @@ void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
     }
 }
 
+// The slot of a header's offset in the table of listed headers, or of the
+// free slot where it would go.
+int slotOf(const SurveyState& state, std::uint32_t offset)
+{
+    constexpr std::uint32_t kMask = kListedSlots - 1;
+    // Fibonacci hashing spreads offsets a record's length apart.
+    std::uint32_t slot = (offset * 2654435769u) >> (32 - kListedSlotBits);
+    while (state.listed[slot].offset != 0 && state.listed[slot].offset != offset) {
+        slot = (slot + 1) & kMask;
+    }
+    return static_cast<int>(slot);
+}
+
+// The walk that listed the header at `offset`, -1 when none did.
+int listedBy(const SurveyState& state, std::int64_t offset)
+{
+    if (offset <= 0 || offset > kMaxFilePosition) {
+        return -1;
+    }
+    const ListedHeader& slot = state.listed[slotOf(state, static_cast<std::uint32_t>(offset))];
+    return slot.offset != 0 ? slot.walk : -1;
+}
+
+// One walk's side of the rule: where it stops, and the headers it lists.
+struct WalkCheck {
+    SurveyState& state;
+    int walk;
+    int joined;
+    WalkStop stop;
+};
+
+bool stopBefore(void* context, std::int64_t header, int place)
+{
+    WalkCheck& check = *static_cast<WalkCheck*>(context);
+    SurveyState& state = check.state;
+    if (place > 0) {
+        check.joined = listedBy(state, header);
+        if (check.joined >= 0) {
+            check.stop = WalkStop::kHeader;
+            return true;
+        }
+        for (int apart = 1 - kSectorHeaderSize; apart < kSectorHeaderSize; ++apart) {
+            check.joined = listedBy(state, header + apart);
+            if (check.joined >= 0) {
+                check.stop = WalkStop::kOverlap;
+                return true;
+            }
+        }
+    }
+    // A track's first header may be listed already; it keeps its first walk.
+    const int slot = slotOf(state, static_cast<std::uint32_t>(header));
+    if (state.listed[slot].offset == 0) {
+        if (state.listedCount == kMaxListed) {
+            check.stop = WalkStop::kFull;
+            return true;
+        }
+        state.listed[slot] = {static_cast<std::uint32_t>(header),
+                              static_cast<std::uint16_t>(check.walk)};
+        ++state.listedCount;
+    }
+    return false;
+}
+
 }  // namespace
 
 void Findings::add(const char* code, const char* format, ...)  // NOLINT(cert-dcl50-cpp)
@@ -194,38 +346,72 @@ void Findings::add(const char* code, const char* format, ...)  // NOLINT(cert-dc
     }
     Finding& finding = items[count++];
     finding.code = code;
+    finding.key = 0;
     va_list args;
     va_start(args, format);
     std::vsnprintf(finding.message, sizeof finding.message, format, args);
     va_end(args);
 }
 
-bool Findings::operator==(const Findings& other) const
+void FindingCounts::add(const char* code, int times)
 {
-    if (count != other.count) {
-        return false;
-    }
     for (int i = 0; i < count; ++i) {
-        if (std::strcmp(items[i].code, other.items[i].code) != 0 ||
-            std::strcmp(items[i].message, other.items[i].message) != 0) {
-            return false;
+        if (std::strcmp(items[i].code, code) == 0) {
+            items[i].count += times;
+            return;
         }
     }
-    return true;
+    if (count < kMax) {
+        items[count++] = {code, times};
+    }
 }
 
-void surveyFile(const D88Image& image, FileSurvey& file)
+// printf-style, as add.
+// NOLINTNEXTLINE(cert-dcl50-cpp)
+void Findings::addKeyed(std::uint64_t key, const char* code, const char* format, ...)
+{
+    if (count == kMax) {
+        return;
+    }
+    Finding& finding = items[count++];
+    finding.code = code;
+    finding.key = key;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(finding.message, sizeof finding.message, format, args);
+    va_end(args);
+}
+
+void surveyFile(D88Image& image, FileSurvey& file)
 {
     file.size = image.fileSize();
     file.disks = image.diskCount();
     file.stoppedAtMax = false;
     file.bytesAfterMax = 0;
+    file.repeatFrom = -1;
+    for (int index = 1; index < file.disks && file.repeatFrom < 0; ++index) {
+        if (image.diskStartOf(index) == image.diskStartOf(index - 1)) {
+            file.repeatFrom = index;
+        }
+    }
+    // The scan takes no disk past the last one it may list: what the file
+    // holds after that one's end is not listed. A header that repeats to
+    // the last slot ends nowhere.
+    if (file.disks == kMaxDisks && file.repeatFrom < 0 && file.size >= 0 &&
+        image.selectDisk(kMaxDisks - 1)) {
+        const std::int64_t end = image.diskStart() + image.diskSizeField();
+        if (file.size > end) {
+            file.stoppedAtMax = true;
+            file.bytesAfterMax = file.size - end;
+        }
+    }
 }
 
-bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk)
+bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& disk)
 {
     disk.index = index;
     disk.findings.count = 0;
+    disk.counts.count = 0;
     disk.readable = image.selectDisk(index);
     if (!disk.readable) {
         return false;
@@ -240,14 +426,32 @@ bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk)
     disk.end = disk.offset + disk.size;
     disk.tableEntries = tableEntries(image);
     disk.headerSize = kTrackTableOffset + disk.tableEntries * kTrackOffsetSize;
-    if (index == kMaxDisks - 1 && file.size > disk.end) {
-        file.stoppedAtMax = true;
-        file.bytesAfterMax = file.size - disk.end;
-    }
     diskFindings(file, disk);
-    sortTable(image, disk);
+    sortTable(image, index + 1 < file.disks, disk);
+    // A disk whose entries lead only to the next disk's header holds no
+    // track at all.
+    int atNextDisk = 0;
+    int tracks = 0;
+    for (const TableEntry& entry : disk.entries) {
+        atNextDisk += entry.state == EntryState::kNextDisk ? 1 : 0;
+        tracks += entry.state == EntryState::kTrack ? 1 : 0;
+    }
+    if (atNextDisk > 0 && tracks == 0) {
+        disk.findings.add("unformatted",
+                          "unformatted: its tracks' offsets are its size, where disk %d begins",
+                          index + 1);
+    }
     surveyBoot(image, disk);
     return true;
+}
+
+void SurveyState::reset()
+{
+    walkCount = 0;
+    if (listedCount > 0) {
+        std::fill(listed, listed + kListedSlots, ListedHeader{0, 0});
+        listedCount = 0;
+    }
 }
 
 void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState& state,
@@ -256,36 +460,25 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     out.index = track;
     out.offset = disk.entries[track].offset;
     out.findings.count = 0;
-
-    // A walk stops where it meets the records of an earlier one, of this
-    // disk or of another, so that no record is listed twice and the
-    // listing stays in proportion to the image.
-    const std::int64_t start = image.trackStart(track);
-    std::int64_t stopPoint = -1;
-    const WalkedRange* joined = nullptr;
-    for (int i = 0; i < state.walkCount && start >= 0; ++i) {
-        const WalkedRange& walk = state.walks[i];
-        if (start >= walk.start && start < walk.end) {
-            stopPoint = start;
-            joined = &walk;
-            break;
-        }
-        if (walk.start > start && (stopPoint < 0 || walk.start < stopPoint)) {
-            stopPoint = walk.start;
-            joined = &walk;
-        }
-    }
-    out.listed = image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopPoint);
-    if (out.end == TrackEnd::kStopPoint && joined != nullptr) {
-        out.joinsDisk = joined->disk;
-        out.joinsTrack = joined->track;
-    }
-    if (out.listed > 0 && state.walkCount < kMaxWalks) {
-        const SectorRecord& last = out.records[out.listed - 1];
-        state.walks[state.walkCount++] = {start, last.dataOffset + last.held, disk.index, track};
+    // Each track of each disk is walked once in a survey.
+    const int walk = std::min(state.walkCount++, kMaxWalks - 1);
+    state.walks[walk] = {disk.index, track};
+    WalkCheck check{state, walk, -1, WalkStop::kHeader};
+    out.listed =
+        image.readTrackRecords(track, out.records, kMaxRecords, out.end, stopBefore, &check);
+    out.stop = check.stop;
+    if (out.end == TrackEnd::kStopPoint && check.joined >= 0) {
+        out.joinsDisk = state.walks[check.joined].disk;
+        out.joinsTrack = state.walks[check.joined].track;
     }
     findRepeatedIds(out);
     trackFindings(disk, out);
+    gatherFindings(disk, out);
+}
+
+int groupRecord(const TrackSurvey& track, const FindingGroup& group, std::uint32_t i)
+{
+    return static_cast<int>(track.recordOrder[group.start + i] & kRecord);
 }
 
 void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index, Findings& findings)
@@ -293,45 +486,69 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
     findings.count = 0;
     const SectorRecord& r = track.records[index];
     if (track.firstWithId[index] != index) {
-        findings.add("repeatedId", "same ID as sector %d; only the first can be read",
-                     track.firstWithId[index] + 1);
+        findings.addKeyed(key(Kind::kRepeatedId, track.firstWithId[index]), "repeatedId",
+                          "same ID as sector %d; only the first can be read",
+                          track.firstWithId[index] + 1);
     }
     if (r.n > kLargestSizeCode) {
-        findings.add("sizeCodeTooLarge",
-                     "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n, r.n);
+        findings.addKeyed(key(Kind::kSizeCodeTooLarge, r.n), "sizeCodeTooLarge",
+                          "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n,
+                          r.n);
     } else if (r.length != 128 << r.n) {
         const bool shorter = r.length < 128 << r.n;
-        findings.add(shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d",
-                     r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
+        findings.addKeyed(key(shorter ? Kind::kShortData : Kind::kLongData, r.length << 8 | r.n),
+                          shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d",
+                          r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
     }
     if (r.held < r.length) {
-        findings.add("dataCutShort", "the file ends after %d of its %d bytes", r.held, r.length);
+        findings.addKeyed(
+            key(Kind::kDataCutShort, static_cast<std::uint32_t>(r.held) << 16 | r.length),
+            "dataCutShort", "the file ends after %d of its %d bytes", r.held, r.length);
     }
     if (r.deleted == kDeletedMark) {
-        findings.add("deletedData", "deleted-data mark");
+        findings.addKeyed(key(Kind::kDeletedData, 0), "deletedData", "deleted-data mark");
     } else if (r.deleted != 0) {
-        findings.add("deletedByte", "deleted-data byte 0x%02x", r.deleted);
+        findings.addKeyed(key(Kind::kDeletedByte, r.deleted), "deletedByte",
+                          "deleted-data byte 0x%02x", r.deleted);
     }
     if (r.status != 0) {
         const char* name = statusName(r.status);
-        findings.add("status", name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status,
-                     name);
+        findings.addKeyed(key(Kind::kStatus, r.status), "status",
+                          name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status, name);
     }
     if (r.density == kSingleDensity) {
-        findings.add("singleDensity", "single density");
+        findings.addKeyed(key(Kind::kSingleDensity, 0), "singleDensity", "single density");
     } else if (r.density != 0) {
-        findings.add("densityByte", "density byte 0x%02x", r.density);
+        findings.addKeyed(key(Kind::kDensityByte, r.density), "densityByte", "density byte 0x%02x",
+                          r.density);
     }
+    // The first sector's count is the track's: the record's alone tells.
     if (r.sectors != track.records[0].sectors) {
-        findings.add("countDiffers", "sector count field says %d, the first sector's %d", r.sectors,
-                     track.records[0].sectors);
+        findings.addKeyed(key(Kind::kCountDiffers, r.sectors), "countDiffers",
+                          "sector count field says %d, the first sector's %d", r.sectors,
+                          track.records[0].sectors);
     }
     const int place = singleSided(disk.media) ? r.c : 2 * r.c + r.h;
     if (place != track.index) {
-        findings.add(
-            "offTrack",
+        findings.addKeyed(
+            key(Kind::kOffTrack, static_cast<std::uint32_t>(place)), "offTrack",
             singleSided(disk.media) ? "C belongs to track %d" : "C and H belong to track %d",
             place);
+    }
+}
+
+// Records first, as a listing says them.
+// The groups are in the order their findings first appear.
+void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCounts& counts)
+{
+    Findings findings;
+    for (int g = 0; g < track.groupCount; ++g) {
+        const FindingGroup& group = track.groups[g];
+        recordFindings(disk, track, group.first, findings);
+        counts.add(findings.items[group.place].code, static_cast<int>(group.count));
+    }
+    for (int k = 0; k < track.findings.count; ++k) {
+        counts.add(track.findings.items[k].code, 1);
     }
 }
 
@@ -354,21 +571,25 @@ const char* entryStateName(EntryState state)
     case EntryState::kSameAs: return "sameAs";
     case EntryState::kInsideHeader: return "insideHeader";
     case EntryState::kPastSize: return "pastDiskSize";
+    case EntryState::kNextDisk: return "nextDisk";
     case EntryState::kNotATrack: return "notATrack";
     case EntryState::kTrack: break;
     }
     return "present";
 }
 
-const char* trackEndName(TrackEnd end)
+const char* trackEndName(const TrackSurvey& track)
 {
-    switch (end) {
+    switch (track.end) {
     case TrackEnd::kLastSector: return "lastSector";
     case TrackEnd::kCountZero: return "countZero";
     case TrackEnd::kEndOfFile: return "endOfFile";
     case TrackEnd::kFull: return "full";
     case TrackEnd::kReadError: return "readError";
-    case TrackEnd::kStopPoint: return "joinsTrack";
+    case TrackEnd::kStopPoint:
+        return track.stop == WalkStop::kHeader    ? "joinsTrack"
+               : track.stop == WalkStop::kOverlap ? "overlapsTrack"
+                                                  : "surveyFull";
     case TrackEnd::kNotRead: break;
     }
     return "notRead";

@@ -32,9 +32,13 @@ constexpr int kSingleDensity = 0x40;
 
 // Something worth a look: a stable code, and its words, the same in every
 // face.
+// A record's finding also has a key: its kind and the values its words
+// hold, so that the findings of a track's records are told apart and
+// gathered by number.
 struct Finding {
     const char* code;
     char message[112];
+    std::uint64_t key;
 };
 
 // The findings of one sector, one track or one disk.
@@ -44,7 +48,37 @@ struct Findings {
     int count = 0;
 
     void add(const char* code, const char* format, ...);
-    bool operator==(const Findings& other) const;
+    void addKeyed(std::uint64_t key, const char* code, const char* format, ...);
+};
+
+// A record has at most one finding of each kind that recordFindings gives.
+constexpr int kMaxRecordFindings = 8;
+
+// One finding of a track's records, said once for all the records that
+// have it: they are recordOrder[start] to recordOrder[start + count - 1]
+// (the low 16 bits: the record's place), the first of them `first`, where
+// the finding is the place-th of its findings.
+struct FindingGroup {
+    std::uint32_t start;
+    std::uint32_t count;
+    std::uint16_t first;
+    std::uint8_t place;
+};
+constexpr int kMaxFindingGroups = 65536 * kMaxRecordFindings;
+
+// How many of a disk's records and tracks have each finding, by code, the
+// codes in the order they first appear.
+struct FindingCounts {
+    struct Count {
+        const char* code;
+        int count;
+    };
+    // More than the codes there are.
+    static constexpr int kMax = 32;
+    Count items[kMax];
+    int count = 0;
+
+    void add(const char* code, int times);
 };
 
 // What a track table entry is.
@@ -54,6 +88,7 @@ enum class EntryState {
     kSameAs,        // the offset of an earlier track, walked there
     kInsideHeader,  // before the end of the table
     kPastSize,      // past the disk's size
+    kNextDisk,      // the disk's size, where the next disk's header begins: no track
     kNotATrack,     // past the table's end: the first track's bytes
 };
 
@@ -66,28 +101,57 @@ struct TableEntry {
 // Why there is no boot sector to show.
 enum class BootState { kShown, kTrackAbsent, kUnformatted, kNoSector, kNoData };
 
-// A piece of the file that an earlier walk listed: no record in it is
-// listed again.
-struct WalkedRange {
-    std::int64_t start;
-    std::int64_t end;
+// The rule that keeps the listing in proportion to the image: a walk lists
+// its track's first record always, and stops before a later header that an
+// earlier walk listed (it runs into that walk's records), or whose 16 bytes
+// overlap a listed header's. Records that begin inside another record's
+// data are listed: they are what the reader reads for their track. So no
+// record is listed twice but a track's first, and no two listed headers
+// but first ones overlap: the listing holds at most one record for each 16
+// bytes of the file and one for each table entry.
+//
+// Every walk of every disk, by its disk and track.
+struct Walk {
     int disk;
     int track;
 };
-// Every walk of every disk.
 constexpr int kMaxWalks = kMaxDisks * kTrackCount;
+// The headers listed so far, an open-addressing hash table of their file
+// offsets (0, where no header lies, marks a free slot), each with the walk
+// that listed it. It holds up to half its slots: 524,288 headers, more
+// than 64 disks of 4,096 sectors. A file with more is listed up to there.
+struct ListedHeader {
+    std::uint32_t offset;
+    std::uint16_t walk;
+};
+static_assert(kMaxWalks <= 0xFFFF, "a walk's number fits a listed header");
+constexpr int kListedSlotBits = 20;
+constexpr int kListedSlots = 1 << kListedSlotBits;
+constexpr int kMaxListed = kListedSlots / 2;
 
-// What the survey keeps from one disk to the next: the walks so far.
+// What the survey keeps from one disk to the next.
 struct SurveyState {
-    WalkedRange walks[kMaxWalks];
+    Walk walks[kMaxWalks];
     int walkCount = 0;
+    ListedHeader listed[kListedSlots];
+    int listedCount = 0;
+
+    // Forgets every walk, for a survey of another image.
+    void reset();
 };
 
+// The file's own facts, known before any disk is listed.
 struct FileSurvey {
     std::int64_t size;           // -1 when not known
-    int disks;                   // complete disk headers found
+    int disks;                   // complete disk headers found, at most kMaxDisks
     bool stoppedAtMax;           // the scan stopped at kMaxDisks with bytes left over
-    std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end
+    std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end, not listed
+    // A size of 0 leads the scan back to the same header, which then fills
+    // every slot left: the first disk that is an earlier one again, -1
+    // when none is. The disks from there on are said once, not listed.
+    int repeatFrom;
+    // The disks the listings go through: all, or those before repeatFrom.
+    int listed() const { return repeatFrom >= 0 ? repeatFrom : disks; }
 };
 
 struct DiskSurvey {
@@ -111,6 +175,16 @@ struct DiskSurvey {
     std::uint8_t boot[kBootBytes];
     int bootBytes;
     Findings findings;
+    // Its records' and tracks' findings, counted as its tracks are walked:
+    // whole once the last one is.
+    FindingCounts counts;
+};
+
+// Why a walk stopped before a header, at the rule above.
+enum class WalkStop {
+    kHeader,   // the header is one an earlier walk listed
+    kOverlap,  // its bytes overlap such a header's
+    kFull,     // the survey holds kMaxListed headers
 };
 
 struct TrackSurvey {
@@ -119,7 +193,9 @@ struct TrackSurvey {
     TrackEnd end;
     int listed;
     // End kStopPoint: the walk ran into the records an earlier walk listed,
-    // this one's of this disk or of another.
+    // of this disk or of another (kHeader, kOverlap), or the survey holds
+    // as many headers as it can (kFull).
+    WalkStop stop;
     int joinsDisk;
     int joinsTrack;
     Findings findings;
@@ -128,6 +204,14 @@ struct TrackSurvey {
     int firstWithId[kMaxRecords];
     // Scratch for finding those: the IDs with their places, sorted.
     std::uint64_t idOrder[kMaxRecords];
+    // The records' findings, gathered: each finding's key and record in
+    // order of the key, then of the record; the groups of equal keys in the
+    // order of their first record, and of the place among its findings.
+    // However many findings records have and however they alternate, the
+    // listings say each once for a track, with its records.
+    std::uint64_t recordOrder[kMaxFindingGroups];
+    FindingGroup groups[kMaxFindingGroups];
+    int groupCount;
 };
 
 // Everything a survey of one image needs beside the image; the caller owns
@@ -139,27 +223,34 @@ struct Survey {
     TrackSurvey track;
 };
 
-// The file, once it is open.
-void surveyFile(const D88Image& image, FileSurvey& file);
+// The file, once it is open: its size, its disks, and whether it holds
+// more after the last disk the scan takes (which reads that disk's header).
+void surveyFile(D88Image& image, FileSurvey& file);
 
 // Selects disk `index` and surveys its header, boot sector and table;
-// false when its header cannot be read (readable false). Surveying the
-// last disk tells whether the file holds more than were listed.
-bool surveyDisk(D88Image& image, FileSurvey& file, int index, DiskSurvey& disk);
+// false when its header cannot be read (readable false).
+bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& disk);
 
 // Walks one track of the disk just surveyed whose entry is kTrack, and
 // keeps its walk in the state.
 void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState& state,
                  TrackSurvey& out);
 
+// The place of the i-th record of a group of the track's findings.
+int groupRecord(const TrackSurvey& track, const FindingGroup& group, std::uint32_t i);
+
 // The findings of record `index` of a surveyed track.
 void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
                     Findings& findings);
 
+// Adds the findings of a surveyed track and of each of its records to the
+// counts.
+void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCounts& counts);
+
 // The words for the values the listings show.
 const char* mediaName(int media);
 const char* entryStateName(EntryState state);
-const char* trackEndName(TrackEnd end);
+const char* trackEndName(const TrackSurvey& track);
 const char* bootStateReason(BootState state);
 bool isUnformatted(const TrackSurvey& track);
 
@@ -168,18 +259,28 @@ bool isUnformatted(const TrackSurvey& track);
 // track is walked once, as it is handed over. A face may want some disks
 // only (face.wants), or none of their tracks (face.wantsTracks): the disks
 // before a wanted one are still walked, unseen (face.walks), since a walk
-// stops where an earlier one's records are. It stops early when a read of
-// the image fails or the face cannot write (face.failed()).
+// stops where an earlier one's records are. It stops early when the face
+// cannot write (face.failed()), or when a read of the image fails: then
+// what was read through the error (the disk or the track at hand) is not
+// handed over, and endFile has the error's number (0 when there was none).
 template <class Face>
 void surveyImage(D88Image& image, Survey& survey, Face& face)
 {
-    survey.walks.walkCount = 0;
+    survey.walks.reset();
     surveyFile(image, survey.file);
-    face.beginFile(survey.file);
-    for (int index = 0; index < survey.file.disks && !image.failed() && !face.failed(); ++index) {
+    face.beginFile(survey.file, image.failed());
+    // What a failed read leaves is never handed over: a disk or a track
+    // read through an error is not the image's, and would be said as damage
+    // to it.
+    for (int index = 0; index < survey.file.listed() && !image.failed() && !face.failed();
+         ++index) {
         DiskSurvey& disk = survey.disk;
         const bool listed = face.wants(index);
-        if (!surveyDisk(image, survey.file, index, disk)) {
+        const bool readable = surveyDisk(image, survey.file, index, disk);
+        if (image.failed()) {
+            break;
+        }
+        if (!readable) {
             if (listed) {
                 face.unreadableDisk(disk);
             }
@@ -193,6 +294,10 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
              ++track) {
             if (disk.entries[track].state == EntryState::kTrack) {
                 surveyTrack(image, disk, track, survey.walks, survey.track);
+                if (image.failed()) {
+                    break;
+                }
+                countFindings(disk, survey.track, disk.counts);
                 if (listed) {
                     face.track(disk, survey.track);
                 }
@@ -200,11 +305,11 @@ void surveyImage(D88Image& image, Survey& survey, Face& face)
                 face.entry(disk, track);
             }
         }
-        if (listed) {
+        if (listed && !image.failed()) {
             face.endDisk(disk);
         }
     }
-    face.endFile(survey.file, image.failed());
+    face.endFile(survey.file, image.failed() ? image.errorNumber() : 0);
 }
 
 #endif

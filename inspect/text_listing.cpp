@@ -25,14 +25,38 @@ public:
     static bool wants(int) { return true; }
     static bool walks(int) { return true; }
 
-    void beginFile(const FileSurvey&) {}
-
-    void endFile(const FileSurvey& file, bool readFailed)
+    // The file's line: its size, and its disks, or how many were listed of
+    // a file that holds more.
+    void beginFile(const FileSurvey& file, bool readFailed)
     {
-        if (file.disks == 0 && !readFailed) {
+        if (readFailed) {
+            return;
+        }
+        std::fputs("file: ", out);
+        if (file.size >= 0) {
+            std::fprintf(out, "%lld bytes, ", static_cast<long long>(file.size));
+        }
+        if (file.disks == 0) {
             std::fputs("no disk found\n", out);
+        } else if (file.stoppedAtMax) {
+            const long long more = static_cast<long long>(file.bytesAfterMax);
+            std::fprintf(out, "%d disks listed; the file holds %lld more byte%s after them\n",
+                         file.disks, more, more == 1 ? "" : "s");
+        } else if (file.repeatFrom >= 0) {
+            const int last = file.disks - 1;
+            std::fprintf(out, "%d disks; disk%s %d", file.disks, file.repeatFrom == last ? "" : "s",
+                         file.repeatFrom);
+            if (file.repeatFrom < last) {
+                std::fprintf(out, "-%d", last);
+            }
+            std::fprintf(out, " the header of disk %d again, as its size of 0 leads back to it\n",
+                         file.repeatFrom - 1);
+        } else {
+            std::fprintf(out, "%d disk%s\n", file.disks, file.disks == 1 ? "" : "s");
         }
     }
+
+    static void endFile(const FileSurvey&, int) {}
 
     void unreadableDisk(const DiskSurvey& disk)
     {
@@ -71,6 +95,14 @@ public:
 
     void endDisk(const DiskSurvey& disk)
     {
+        const FindingCounts& counts = disk.counts;
+        for (int i = 0; i < counts.count; ++i) {
+            std::fprintf(out, "%s%s %d", i == 0 ? "  findings by code: " : ", ",
+                         counts.items[i].code, counts.items[i].count);
+        }
+        if (counts.count > 0) {
+            std::fputc('\n', out);
+        }
         std::fprintf(out, "  absent tracks: %d\n", disk.absentTracks);
     }
 
@@ -105,6 +137,10 @@ public:
         case EntryState::kPastSize:
             std::fprintf(out, "table entr%s past the disk's size (%u)\n", one ? "y" : "ies",
                          disk.size);
+            break;
+        case EntryState::kNextDisk:
+            std::fprintf(out, "%s the disk's size, where disk %d begins\n",
+                         one ? "its offset is" : "their offsets are", disk.index + 1);
             break;
         default: break;
         }
@@ -202,38 +238,36 @@ private:
         }
     }
 
-    // The sectors worth a look, of a track that has some. A run of sectors
-    // in a row with the same findings is said once for all of them.
+    // The sectors worth a look, of a track that has some: each finding
+    // once, with every sector that has it, in the order the findings first
+    // appear; its sectors as the R values are, "2-300" for a run.
     void sectors(const DiskSurvey& disk, const TrackSurvey& track)
     {
-        Findings run;
-        Findings next;
-        int runStart = 0;
-        for (int i = 0; i < track.listed; ++i) {
-            recordFindings(disk, track, i, next);
-            if (i > 0 && next == run) {
+        Findings findings;
+        for (int g = 0; g < track.groupCount; ++g) {
+            const FindingGroup& group = track.groups[g];
+            recordFindings(disk, track, group.first, findings);
+            const char* message = findings.items[group.place].message;
+            if (group.count == 1) {
+                const SectorRecord& r = track.records[group.first];
+                std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
+                             group.first + 1, r.c, r.h, r.r, r.n, message);
                 continue;
             }
-            if (i > 0) {
-                sectorRun(track, runStart, i - 1, run);
+            std::fprintf(out, "  track %3d sectors ", track.index);
+            const auto sector = [&](std::uint32_t i) { return groupRecord(track, group, i) + 1; };
+            for (std::uint32_t i = 0; i < group.count;) {
+                std::uint32_t j = i;
+                while (j + 1 < group.count && sector(j + 1) == sector(j) + 1) {
+                    ++j;
+                }
+                std::fprintf(out, i == 0 ? "%d" : ",%d", sector(i));
+                if (j > i) {
+                    std::fprintf(out, "-%d", sector(j));
+                }
+                i = j + 1;
             }
-            run = next;
-            runStart = i;
-        }
-        sectorRun(track, runStart, track.listed - 1, run);
-    }
-
-    void sectorRun(const TrackSurvey& track, int first, int last, const Findings& findings)
-    {
-        for (int k = 0; k < findings.count; ++k) {
-            if (first == last) {
-                const SectorRecord& r = track.records[first];
-                std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
-                             first + 1, r.c, r.h, r.r, r.n, findings.items[k].message);
-            } else {
-                std::fprintf(out, "  track %3d sectors %d-%d: %s\n", track.index, first + 1,
-                             last + 1, findings.items[k].message);
-            }
+            std::fprintf(out, ": %s\n", message);
         }
     }
 

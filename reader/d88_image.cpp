@@ -45,53 +45,84 @@ bool idMatches(const SectorRecord& record, int c, int h, int r, int n)
 // Opens the path for binary reading when it names a regular file. Every
 // operation seeks to an absolute position, which a pipe, a FIFO, a terminal
 // or a device cannot serve (and /dev/zero or /dev/urandom would read as an
-// image without end); a directory holds no bytes to read. A FIFO is opened
-// without waiting for a writer, and then refused. On Windows the path is
-// UTF-8, opened as the UTF-16 name it is, never through the ANSI code page,
-// whose best fit would open another file. errno says why when it fails.
+// image without end); a directory holds no bytes to read. The path is
+// looked at first and anything but a regular file refused without being
+// opened, so that no device's open does what it does (a terminal's
+// line set up, a tape rewound). What was looked at is then opened, never
+// as the controlling terminal and without waiting for a FIFO's writer, in
+// case another file was put in its place meanwhile, and looked at again:
+// it must be the same file (on Windows, whose stat has no file number, a
+// regular file again). On Windows the path is UTF-8, opened as the UTF-16
+// name it is, never through the ANSI code page, whose best fit would open
+// another file; sizes are 64-bit there too. errno says why when it fails:
+// EISDIR for a directory, ESPIPE for anything else that is not a regular
+// file, EAGAIN for a path whose file changed while it was opened, and a
+// failed call's own reason (EILSEQ for a path that is not UTF-8 on
+// Windows).
 std::FILE* openRegular(const char* path, std::int64_t& size)
 {
+    // The reason a file that is not regular is refused for.
+    auto notRegular = [](unsigned mode) {
+        errno = (mode & S_IFMT) == S_IFDIR ? EISDIR : ESPIPE;
+        return nullptr;
+    };
 #ifdef _WIN32
     // The longest path Windows takes, with its terminator.
     constexpr int kMaxWidePath = 32768;
     wchar_t wide[kMaxWidePath];
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) == 0) {
-        errno = ENOENT;
+        errno = EILSEQ;
         return nullptr;
+    }
+    struct _stat64 before {};
+    if (_wstat64(wide, &before) != 0) {
+        return nullptr;
+    }
+    if ((before.st_mode & S_IFMT) != S_IFREG) {
+        return notRegular(before.st_mode);
     }
     std::FILE* file = _wfopen(wide, L"rb");
     if (file == nullptr) {
         return nullptr;
     }
-    const int fd = _fileno(file);
-    auto release = [&] { std::fclose(file); };
-#else
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    auto release = [&] { ::close(fd); };
-#endif
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int why = S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? errno : ESPIPE;
-        release();
+    struct _stat64 info {};
+    const bool known = _fstat64(_fileno(file), &info) == 0;
+    if (!known || (info.st_mode & S_IFMT) != S_IFREG) {
+        const int why = known ? EAGAIN : errno;
+        std::fclose(file);
         errno = why;
         return nullptr;
     }
     size = static_cast<std::int64_t>(info.st_size);
-#ifdef _WIN32
     return file;
 #else
+    struct stat before {};
+    if (stat(path, &before) != 0) {
+        return nullptr;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        return notRegular(before.st_mode);
+    }
+    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    // A failed fstat is said with its own reason, not as a kind of file.
+    const bool known = fstat(fd, &info) == 0;
+    const bool same = known && S_ISREG(info.st_mode) && info.st_dev == before.st_dev &&
+                      info.st_ino == before.st_ino;
     // Reads wait for their bytes again, as a stream's do.
-    const int flags = fcntl(fd, F_GETFL);
+    const int flags = same ? fcntl(fd, F_GETFL) : -1;
     std::FILE* file =
         flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
     if (file == nullptr) {
-        const int why = errno;
-        release();
+        const int why = same || !known ? errno : EAGAIN;
+        ::close(fd);
         errno = why;
+        return nullptr;
     }
+    size = static_cast<std::int64_t>(info.st_size);
     return file;
 #endif
 }
@@ -548,6 +579,23 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
     return 0;
 }
 
+int D88Image::readRecordData(int track, int index, std::uint8_t* dest, int capacity)
+{
+    if (capacity < 0 || index < 0) {
+        return 0;
+    }
+    TrackWalk walk(*this, track);
+    SectorRecord record;
+    for (int at = 0; walk.next(record); ++at) {
+        if (at == index) {
+            const int wanted = record.length < capacity ? record.length : capacity;
+            const std::size_t got = walk.readData(dest, static_cast<std::size_t>(wanted));
+            return readFailed ? 0 : static_cast<int>(got);
+        }
+    }
+    return 0;
+}
+
 // Track stays 2 * C + H for a run that starts that way.
 void D88Image::stepRun(RunSector& at) const
 {
@@ -695,18 +743,19 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
 // The walk readSector makes, with every record stored on the way. The data
 // of each is passed over, which tells how much of it the file holds.
 int D88Image::readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
-                               std::int64_t stopPoint)
+                               StopBefore stopBefore, void* context)
 {
     TrackWalk walk(*this, track);
     SectorRecord record;
     int stored = 0;
     while (walk.next(record)) {
-        if (stopPoint >= 0 && record.dataOffset - kSectorHeaderSize >= stopPoint) {
-            walk.why = TrackEnd::kStopPoint;
-            break;
-        }
         if (stored >= capacity) {
             walk.why = TrackEnd::kFull;
+            break;
+        }
+        if (stopBefore != nullptr &&
+            stopBefore(context, record.dataOffset - kSectorHeaderSize, stored)) {
+            walk.why = TrackEnd::kStopPoint;
             break;
         }
         record.held = static_cast<std::uint16_t>(walk.passData());

@@ -82,6 +82,12 @@ constexpr int kMaxDisks = 64;
 // every system.
 constexpr std::int64_t kMaxFilePosition = 0x7FFFFFFF;
 
+// Asked by readTrackRecords of each header its walk comes to, before the
+// record is stored: `header` is where the header lies in the file, `place`
+// its place in the walk (0 for the track's first). True stops the walk
+// before it. `context` is the caller's own.
+using StopBefore = bool (*)(void* context, std::int64_t header, int place);
+
 // One sector record of a track as stored, for a look at how the track is
 // formatted: its header's fields, and where its data lies in the file.
 struct SectorRecord {
@@ -114,7 +120,7 @@ enum class TrackEnd {
     kCountZero,   // a header with a sector count of 0: not a sector
     kEndOfFile,   // the file ends inside the next header
     kFull,        // the caller's array is full
-    kStopPoint,   // the next header lies at or past the caller's stop point
+    kStopPoint,   // the caller's check said to stop before the next header
     kReadError,   // a read failed with an error
 };
 
@@ -152,6 +158,13 @@ public:
     // track `track`; returns the bytes read, 0 when nothing was.
     int readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int capacity);
 
+    // Reads at most `capacity` bytes of the data of record `index` (0-based)
+    // of track `track`, counted as readTrackRecords walks the track: the
+    // record itself, whatever its ID, so that the second of two records
+    // with one ID gives its own bytes. Returns the bytes the file
+    // delivered, 0 when the walk ends before that record or a read failed.
+    int readRecordData(int track, int index, std::uint8_t* dest, int capacity);
+
     // Reads `length` bytes of consecutive sectors of size code n, starting at
     // ID (c, h, r, n) in track `track` and going on across sides and
     // cylinders. Returns `length`, or the bytes of the whole sectors read
@@ -174,10 +187,10 @@ public:
     // order, at most `capacity`, walking the track once: where readSector
     // would stop looking, the walk stops too (the sector count of the
     // header just read, a count of 0, the end of the file), and `end` says
-    // which. A stop point of 0 or more ends the walk before a header that
-    // lies at or past that file offset. Returns the records stored.
+    // which. A `stopBefore` check may end the walk before any header
+    // (kStopPoint). Returns the records stored.
     int readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
-                         std::int64_t stopPoint = -1);
+                         StopBefore stopBefore = nullptr, void* context = nullptr);
 
     // Where track `track`'s first sector header lies in the file, -1 when
     // it fails the checks every track operation makes.
@@ -194,6 +207,11 @@ public:
     int writeProtect() const { return protect; }
     std::uint32_t diskSizeField() const { return static_cast<std::uint32_t>(diskSize); }
     std::int64_t diskStart() const { return diskOffset; }
+    // Where the scan found disk `index`'s header, -1 past the last.
+    std::int64_t diskStartOf(int index) const
+    {
+        return index >= 0 && index < count ? diskOffsets[index] : -1;
+    }
     std::uint32_t trackOffset(int track) const
     {
         return track >= 0 && track < kTrackCount ? static_cast<std::uint32_t>(trackOffsets[track])

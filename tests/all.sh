@@ -21,12 +21,12 @@ if [ "$#" -gt 0 ]; then suites=("$@"); else suites=("${all_suites[@]}"); fi
 packages_of() {
   case $1 in
     # The JSON checks of the end-to-end tests need Debian's Python with
-    # jsonschema.
-    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema ;;
-    clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest python3 python3-jsonschema ;;
+    # jsonschema, and their fault injection strace.
+    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema strace ;;
+    clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest python3 python3-jsonschema strace ;;
     windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 python3 python3-jsonschema ;;
     analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
-    package) echo cmake make g++ git gzip groff-base lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;
+    package) echo cmake make g++ git gzip groff-base mandoc lintian unzip g++-mingw-w64-i686 wine wine32:i386 ;;
     readme) echo cmake make g++ git gzip groff-base g++-mingw-w64-i686 emscripten ;;
     web) echo cmake make g++ emscripten chromium firefox-esr ;;
     *) echo "unknown suite: $1 (${all_suites[*]})" >&2; return 2 ;;
@@ -102,6 +102,25 @@ windows() {
   stop_wine
 }
 
+# The manual pages as groff and mandoc read them: a warning of either, or
+# a raw control byte (lintian notices neither), fails the suite.
+lint_manpages() {
+  local page warnings
+  for page in "$1"/wexelcut.1 "$1"/d88info.1; do
+    if LC_ALL=C grep -n -P '[\x00-\x08\x0b-\x1f\x7f]' "$page"; then
+      echo "$page: raw control bytes" >&2
+      return 1
+    fi
+    warnings=$(groff -ww -z -man -Tutf8 "$page" 2>&1)
+    if [ -n "$warnings" ]; then
+      echo "$warnings" >&2
+      return 1
+    fi
+    mandoc -Tlint -Wwarning "$page"
+  done
+  echo "manual pages: no warning of groff or mandoc"
+}
+
 # Both packages as a user gets them: the .deb, which lintian must pass, and
 # the Windows zip. Each is unpacked into a scratch folder and its programs
 # run on the demonstration image (the .exe files under Wine): their lines
@@ -120,6 +139,7 @@ package() {
   zip=$(echo "$wdir"/wexelcut-*-win32.zip)
   lintian --fail-on error,warning "$deb"
   echo "lintian: no error or warning in $deb"
+  lint_manpages "$dir/doc"
 
   local work
   work=$(mktemp -d)

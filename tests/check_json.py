@@ -7,11 +7,15 @@ listing of the same image.
 The JSON must parse and be valid under the schema (doc/d88info.schema.json,
 with Debian's python3-jsonschema); with a TEXT, every fact and finding in it
 must stand in the
-text: each disk with its name, each track's line with its count of
-sectors, each finding's message where the text puts it, the count of absent
-tracks. Exits 1 with the first difference.
+text: the file's line with its size and its disks, each disk with its name,
+each track's line with its count of sectors, each finding's message where
+the text puts it, the counts of findings by code, the count of absent
+tracks. Every document's count of disks must be that of its list, and each
+disk's counts of findings those of its records and tracks. Exits 1 with the
+first difference.
 """
 import json
+import os
 import re
 import sys
 
@@ -43,23 +47,72 @@ def covers(line, track):
 
 
 def names_sector(line, number):
-    """Whether a sector line is about sector `number`: 'sector N (' or 'sectors A-B:'."""
-    match = re.search(r" sectors? +(\d+)(?:-(\d+))?[:( ]", line)
+    """Whether a sector line is about sector `number`: 'sector N (' or
+    'sectors A-B,C,D-E:'."""
+    match = re.search(r" sectors? +([\d,-]+)[:( ]", line)
     if not match:
         return False
-    first = int(match.group(1))
-    return first <= number <= int(match.group(2) or first)
+    for part in match.group(1).split(","):
+        first, _, last = part.partition("-")
+        if int(first) <= number <= int(last or first):
+            return True
+    return False
+
+
+def tally(disk):
+    """The codes of a disk's record and track findings with their counts, in
+    the order they first appear: each track's records, then the track. A
+    finding of the records counts once for each record that has it."""
+    counts = []
+    for track in disk["tracks"]:
+        findings = [(f["code"], len(f["records"])) for f in track.get("recordFindings", [])]
+        findings += [(f["code"], 1) for f in track.get("findings", [])]
+        for code, times in findings:
+            for pair in counts:
+                if pair[0] == code:
+                    pair[1] += times
+                    break
+            else:
+                counts.append([code, times])
+    return [tuple(pair) for pair in counts]
+
+
+def file_line(document):
+    """The text's first line, as the document's file-level facts give it."""
+    size, count, more = document["size"], document["diskCount"], document["bytesNotListed"]
+    line = "file: " + ("%d bytes, " % size if size >= 0 else "")
+    if count == 0:
+        return line + "no disk found"
+    if more:
+        return line + "%d disks listed; the file holds %d more byte%s after them" % (
+            count, more, "" if more == 1 else "s")
+    repeat = document["repeatFrom"]
+    if repeat is not None:
+        which = "disk %d" % repeat if repeat == count - 1 else "disks %d-%d" % (repeat, count - 1)
+        return line + "%d disks; %s the header of disk %d again, as its size of 0 leads back to it" % (
+            count, which, repeat - 1)
+    return line + "%d disk%s" % (count, "" if count == 1 else "s")
 
 
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         schema = json.load(f)
-    with open(sys.argv[2], encoding="ascii") as f:
+    with open(sys.argv[2], encoding="utf-8") as f:
         document = json.load(f)
     try:
         jsonschema.Draft202012Validator(schema).validate(document)
     except jsonschema.ValidationError as error:
         fail("not valid under the schema: %s at %s" % (error.message, list(error.absolute_path)))
+    listed = document["repeatFrom"] if document["repeatFrom"] is not None else document["diskCount"]
+    if listed != len(document["disks"]):
+        fail("diskCount %d, repeatFrom %r, %d disks listed" % (
+            document["diskCount"], document["repeatFrom"], len(document["disks"])))
+    with open(sys.argv[2], encoding="ascii") as f:
+        ordered = json.load(f, object_pairs_hook=list)
+    for disk, pairs in zip(document["disks"], dict(ordered)["disks"]):
+        if "tracks" in disk and list(dict(pairs)["findingCounts"]) != tally(disk):
+            fail("disk %d: findingCounts %r, its records and tracks %r" % (
+                disk["index"], dict(pairs)["findingCounts"], tally(disk)))
     if len(sys.argv) < 4:
         return
     if sys.argv[3] == "--golden":
@@ -67,20 +120,32 @@ def main():
         # placeholder there.
         with open(sys.argv[4], encoding="utf-8") as f:
             golden = json.load(f, object_pairs_hook=list)
-        with open(sys.argv[2], encoding="ascii") as f:
+        with open(sys.argv[2], encoding="utf-8") as f:
             got = json.load(f, object_pairs_hook=list)
         got = [("file", "IMAGE") if key == "file" else (key, value) for key, value in got]
+        # WEXELCUT_UPDATE_GOLDEN=1 writes the document as the new golden one,
+        # for a change that means to alter it; review its diff.
+        if got != golden and os.environ.get("WEXELCUT_UPDATE_GOLDEN") == "1":
+            with open(sys.argv[2], encoding="utf-8") as f:
+                document = json.load(f)
+            document["file"] = "IMAGE"
+            with open(sys.argv[4], "w", encoding="utf-8") as f:
+                f.write(json.dumps(document, indent=1) + "\n")
+            return
         if got != golden:
             fail("the document differs from %s:\n%s" % (sys.argv[4], json.dumps(
                 json.loads(json.dumps(dict(got))), indent=1)[:4000]))
         return
     with open(sys.argv[3], encoding="ascii") as f:
         text = f.read().replace("\r\n", "\n")
+    head, _, text = text.partition("\n")
+    if head != file_line(document):
+        fail("file line %r, expected %r" % (head, file_line(document)))
     blocks = text.split("\n\n")
     disks = document["disks"]
     if not isinstance(document["size"], int):
         fail("the file's size is not a number")
-    if len(disks) != len(blocks) and not (not disks and text == "no disk found\n"):
+    if len(disks) != len(blocks) and not (not disks and text == ""):
         fail("%d disks in the JSON, %d in the text" % (len(disks), len(blocks)))
     for disk, block in zip(disks, blocks):
         lines = block.splitlines()
@@ -91,6 +156,10 @@ def main():
         for finding in disk["findings"]:
             if "  disk: " + finding["message"] not in lines:
                 fail("disk finding %r not in the text" % finding["message"])
+        counted = [line for line in lines if line.startswith("  findings by code: ")]
+        said = ", ".join("%s %d" % pair for pair in tally(disk))
+        if counted != (["  findings by code: " + said] if said else []):
+            fail("disk %d: counts %r in the text, expected %r" % (disk["index"], counted, said))
         if "  absent tracks: %d" % disk["absentTracks"] not in lines:
             fail("absent tracks %d not in the text" % disk["absentTracks"])
         if len(disk["tracks"]) != 164:
@@ -118,15 +187,17 @@ def main():
                 for key in ("c", "h", "r", "n", "sectors", "length", "held", "dataOffset"):
                     if not isinstance(record[key], int):
                         fail("track %d sector %d: %s is not a number" % (index, number, key))
-                for finding in record["findings"]:
-                    if not re.fullmatch(r"[a-zA-Z]+", finding["code"]):
-                        fail("finding code %r" % finding["code"])
-                    said = [line for line in about
-                            if line.endswith(": " + finding["message"])
-                            and names_sector(line, number)]
-                    if not said:
+            # Each of the records' findings is one line of the text, which
+            # names every record that has it.
+            for finding in track["recordFindings"]:
+                said = [line for line in about if line.endswith(": " + finding["message"])]
+                if len(said) != 1:
+                    fail("track %d: %r in %d lines of the text"
+                         % (index, finding["message"], len(said)))
+                for place in finding["records"]:
+                    if not names_sector(said[0], place + 1):
                         fail("track %d sector %d: %r not in the text"
-                             % (index, number, finding["message"]))
+                             % (index, place + 1, finding["message"]))
 
 
 if __name__ == "__main__":

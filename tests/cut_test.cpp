@@ -213,6 +213,26 @@ const ShownCase kShownCases[] = {
     {"CutShort", "abcdefgh", 8, "abcd"},
     {"WholeEscapeFits", "abc\x1b", 8, "abc\\x1b"},
     {"CutBeforeAnEscape", "abc\x1b", 7, "abc"},
+    // C1 controls: a byte 0x80 to 0x9F outside UTF-8, and U+0080 to U+009F
+    // as UTF-8 writes them, both bytes escaped.
+    {"C1Csi", "a\x9b" "2J", 64, "a\\x9b2J"},
+    {"C1Edges", "\x80\x9f\xa0\x7e", 64, "\\x80\\x9f\xa0~"},
+    {"C1InUtf8", "\xc2\x9b" "31m", 64, "\\xc2\\x9b31m"},
+    {"C1EdgesInUtf8", "\xc2\x80\xc2\x9f\xc2\xa0", 64, "\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
+    // Bytes of that range inside a well-formed sequence are its character's.
+    {"Utf8WithSuchBytes", "\xe3\x83\x87\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf", 64, "\xe3\x83\x87\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
+    // Sequences that are not well-formed: each such byte alone.
+    {"ShiftJisLeadBytes", "\x83\x66\x83\x42", 64, "\\x83f\\x83B"},
+    {"Overlong", "\xc0\x9b\xc1\x81", 64, "\xc0\\x9b\xc1\\x81"},
+    {"OverlongThreeBytes", "\xe0\x9f\xbf", 64, "\xe0\\x9f\xbf"},
+    {"EncodedSurrogate", "\xed\xa0\x80", 64, "\xed\xa0\\x80"},
+    {"PastTheLastCodePoint", "\xf4\x90\x80\x80", 64, "\xf4\\x90\\x80\\x80"},
+    {"SequenceCutShort", "\xe3\x83", 64, "\xe3\\x83"},
+    {"SequenceBrokenByAnAsciiByte", "\xe3\x83" "A", 64, "\xe3\\x83A"},
+    {"LoneContinuation", "\xbf\x8f", 64, "\xbf\\x8f"},
+    // A character is never cut in half by the room.
+    {"CharacterFits", "a\xe3\x83\x87", 6, "a\xe3\x83\x87"},
+    {"CharacterNotSplit", "ab\xe3\x83\x87", 6, "ab"},
 };
 // clang-format on
 
@@ -235,25 +255,40 @@ TEST(Cut, LinesOfEachOutcome)
     EXPECT_EQ(lines[0].text, &kCannotReadText);
     EXPECT_TRUE(lines[0].error);
 
-    outcome = {CutState::kShort, 512, 256, 0, {}};
+    outcome = {CutState::kShort, 512, 256, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 2);
     EXPECT_EQ(lines[0].text, &kCuttingText);
     EXPECT_FALSE(lines[0].error);
     EXPECT_EQ(lines[1].text, &kReadOnlyText);
     EXPECT_TRUE(lines[1].error);
 
-    outcome = {CutState::kNotWritten, 512, 256, 0, {}};
+    outcome = {CutState::kNotWritten, 512, 256, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 3);
     EXPECT_EQ(lines[1].text, &kReadOnlyText);
     EXPECT_EQ(lines[2].text, &kCannotWriteText);
 
-    outcome = {CutState::kNotWritten, 512, 512, 0, {}};
+    outcome = {CutState::kNotWritten, 512, 512, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 2);
     EXPECT_EQ(lines[1].text, &kCannotWriteText);
 
-    outcome = {CutState::kWhole, 512, 512, 0, {}};
+    outcome = {CutState::kWhole, 512, 512, 0, {}, {}};
     ASSERT_EQ(cutLines(outcome, lines), 1);
     EXPECT_EQ(lines[0].text, &kCuttingText);
+    EXPECT_FALSE(lines[0].aboutTemporary);
+
+    outcome = {CutState::kIsImage, 512, 512, 0, {}, {}};
+    ASSERT_EQ(cutLines(outcome, lines), 2);
+    EXPECT_EQ(lines[1].text, &kIsImageText);
+    EXPECT_TRUE(lines[1].error);
+
+    // A temporary file that could not be removed is said after the file.
+    outcome = {CutState::kNotWritten, 512, 256, 0, {}, ".PAGE01.7-0123456789abcdef.tmp"};
+    ASSERT_EQ(cutLines(outcome, lines), 4);
+    EXPECT_EQ(lines[2].text, &kCannotWriteText);
+    EXPECT_FALSE(lines[2].aboutTemporary);
+    EXPECT_EQ(lines[3].text, &kLeftBehindText);
+    EXPECT_TRUE(lines[3].error);
+    EXPECT_TRUE(lines[3].aboutTemporary);
 }
 
 // The signature is bytes 1 to 16 of the first disk's boot sector.

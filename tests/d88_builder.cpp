@@ -233,4 +233,39 @@ std::string TempDir::file(const std::string& name) const
     return (std::filesystem::path(dir) / name).string();
 }
 
+Bytes spreadOut(const Bytes& image, std::size_t gap)
+{
+    constexpr std::size_t kTable = 0x20;
+    constexpr std::size_t kHeader = 0x2B0;
+    auto get32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 |
+                                          static_cast<std::uint32_t>(image[at + 3]) << 24);
+    };
+    Bytes out(image.begin(), image.begin() + kHeader);
+    auto put32 = [&](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 4; ++i) {
+            out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    // The tracks lie in table order, each up to the next one's start.
+    std::vector<std::pair<std::uint32_t, int>> starts;
+    for (int track = 0; track < 164; ++track) {
+        const std::uint32_t offset = get32(kTable + 4 * static_cast<std::size_t>(track));
+        if (offset != 0) {
+            starts.emplace_back(offset, track);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t from = starts[i].first;
+        const std::size_t to = i + 1 < starts.size() ? starts[i + 1].first : image.size();
+        out.resize(out.size() + gap);
+        put32(kTable + 4 * static_cast<std::size_t>(starts[i].second), out.size());
+        out.insert(out.end(), image.begin() + static_cast<long>(from),
+                   image.begin() + static_cast<long>(to));
+    }
+    put32(0x1C, out.size());
+    return out;
+}
+
 }  // namespace d88test

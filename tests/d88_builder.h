@@ -73,6 +73,11 @@ Bytes concat(const std::vector<Bytes>& parts);
 std::int64_t writeChainedImage(const std::string& path, const Disk& disk, int junk, int junkLength,
                                int step = 0);
 
+// The one-disk image with `gap` zero bytes before each of its tracks, the
+// table and the size moved to match: the same disk, spread over a file
+// larger than a stream's buffer.
+Bytes spreadOut(const Bytes& image, std::size_t gap);
+
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 

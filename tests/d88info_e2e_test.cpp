@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "d88_builder.h"
+#include "fault_injection.h"
 #include "run_tool.h"
 #include "wexelcut_version.h"
 
@@ -58,6 +61,7 @@ const std::string kOddListing =
     "  track   2 sector  5 (C 1 H 0 R 5 N 1): 300 bytes, longer than the 256 of N 1\n"
     "  track   3: C 1 H 1, 16 sectors, R 1-16, N 1\n"
     "  track   4: C 2 H 0, 2 sectors, R 1-2, N 1,2\n"
+    "  findings by code: offTrack 1, shortData 1, repeatedId 1, longData 1\n"
     "  absent tracks: 160\n";
 
 // The dump of the first 32 bytes of a boot sector, 16 to a line: its own
@@ -141,13 +145,13 @@ TEST_P(Info, DescribesTheImage)
 // clang-format off
 const InfoCase kInfoCases[] = {
     {"WholeImage", [] { return wexelDisk().bytes(); }, {"IMAGE"}, 0,
-     [](const std::string&) { return wexelListing(0); }, text("")},
-    {"OddDisk", [] { return oddDisk().bytes(); }, {"IMAGE"}, 0, text(kOddListing), text("")},
+     [](const std::string&) { return "file: 348848 bytes, 1 disk\n" + wexelListing(0); }, text("")},
+    {"OddDisk", [] { return oddDisk().bytes(); }, {"IMAGE"}, 0, text("file: 8204 bytes, 1 disk\n" + kOddListing), text("")},
     {"TwoDisks", [] { return concat({wexelDisk().bytes(), oddDisk().bytes()}); }, {"IMAGE"}, 0,
      [](const std::string&) {
          std::string odd = kOddListing;
          odd.replace(0, 6, "disk 1");
-         return wexelListing(0) + "\n" + odd;
+         return "file: 357052 bytes, 2 disks\n" + wexelListing(0) + "\n" + odd;
      },
      text("")},
     {"NoTrackZero",
@@ -164,11 +168,11 @@ const InfoCase kInfoCases[] = {
          out.replace(out.find("8204 bytes"), 10, "7116 bytes");  // less track 0's 4 records
          out.replace(boot, track2 - boot, "  boot   none: track 0 is absent\n");
          out.replace(out.find("absent tracks: 160"), 18, "absent tracks: 161");
-         return out;
+         return "file: 7116 bytes, 1 disk\n" + out;
      },
      text("")},
-    {"EmptyFile", [] { return Bytes(); }, {"IMAGE"}, 0, text("no disk found\n"), text("")},
-    {"ShorterThanAHeader", [] { return Bytes(100, 0x20); }, {"IMAGE"}, 0, text("no disk found\n"), text("")},
+    {"EmptyFile", [] { return Bytes(); }, {"IMAGE"}, 0, text("file: 0 bytes, no disk found\n"), text("")},
+    {"ShorterThanAHeader", [] { return Bytes(100, 0x20); }, {"IMAGE"}, 0, text("file: 100 bytes, no disk found\n"), text("")},
     {"NoArgument", nullptr, {}, 1, text(""), text(kUsage)},
     {"TwoArguments", [] { return Bytes(); }, {"IMAGE", "IMAGE"}, 1, text(""), text(kUsage)},
     {"ShortHelp", nullptr, {"-h"}, 0, text(kUsage), text("")},
@@ -242,6 +246,7 @@ Bytes layoutsImage()
 }
 
 const std::string kLayoutsListing =
+    "file: 14021 bytes, 1 disk\n"
     "disk 0: name \"A B\\x1f\\x7f\", media 0x30 (1D), write-protected, 14020 bytes\n"
     "  disk: the file holds 1 byte after the disk's end\n"
     "  boot   30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46  0123456789ABCDEF\n"
@@ -251,20 +256,21 @@ const std::string kLayoutsListing =
     "  track   1: C 1 H 0, 4 sectors, R 1-4, N 1\n"
     "  track   1 sector  3 (C 2 H 0 R 3 N 1): C belongs to track 2\n"
     "  track   2: C 2 H 0, 7 sectors, R 1-7, N 1 (5 times),9,1\n"
-    "  track   2 sector  1 (C 2 H 0 R 1 N 1): deleted-data mark\n"
+    "  track   2 sectors 1,7: deleted-data mark\n"
     "  track   2 sector  2 (C 2 H 0 R 2 N 1): status 0xb0: data CRC error\n"
     "  track   2 sector  3 (C 2 H 0 R 3 N 1): status 0x05\n"
     "  track   2 sector  4 (C 2 H 0 R 4 N 1): single density\n"
     "  track   2 sector  5 (C 2 H 0 R 5 N 1): sector count field says 9, the first sector's 7\n"
     "  track   2 sector  6 (C 2 H 0 R 6 N 9): size code 9: no 16-bit data length holds its 128 << "
     "9 bytes\n"
-    "  track   2 sector  7 (C 2 H 0 R 7 N 1): deleted-data mark\n"
     "  track   2 sector  7 (C 2 H 0 R 7 N 1): status 0xa0: ID CRC error\n"
     "  track   3: C 3 H 0, 70 sectors, R 1-69,1, N 0\n"
     "  track   3 sector 65 (C 3 H 0 R 65 N 0): 64 bytes, shorter than the 128 of N 0\n"
     "  track   3 sector 70 (C 3 H 0 R 1 N 0): same ID as sector 1; only the first can be read\n"
     "  track   4: unformatted: its first sector count is 0\n"
     "  tracks 5-6: table entries inside the disk header\n"
+    "  findings by code: shortData 2, offTrack 1, deletedData 2, status 3, singleDensity 1, "
+    "countDiffers 1, sizeCodeTooLarge 1, repeatedId 1, unformatted 1\n"
     "  absent tracks: 157\n";
 
 // The older header of 0x2A0 bytes (160 track offsets), made from a disk of
@@ -367,6 +373,7 @@ Bytes pairsAndRunsImage()
 }
 
 const std::string kPairsAndRunsListing =
+    "file: 2896 bytes, 1 disk\n"
     "disk 0: name \"\", media 0x00 (2D), not write-protected, 2896 bytes\n"
     "  boot   dd 9a e6 33 ed d3 61 11 fd 69 a8 c4 a3 62 17 2b  ...3..a..i...b.+\n"
     "         af ad bb 92 0c 0c 8b dc a2 78 67 44 8f 2a f5 a2  .........xgD.*..\n"
@@ -375,6 +382,7 @@ const std::string kPairsAndRunsListing =
     "  track   0 sector  5 (C 0 H 0 R 3 N 1): same ID as sector 4; only the first can be read\n"
     "  track   1: C 0 H 1, 4 sectors, R 1-4, N 1\n"
     "  track   1 sectors 1-4: 128 bytes, shorter than the 256 of N 1\n"
+    "  findings by code: repeatedId 2, shortData 4\n"
     "  absent tracks: 162\n";
 
 // The edges of printable ASCII, in the name and in the boot sector; and two
@@ -394,6 +402,7 @@ Bytes edgesOfAsciiImage()
 }
 
 const std::string kEdgesOfAsciiListing =
+    "file: 1232 bytes, 1 disk\n"
     "disk 0: name \"~ } \\x7f\", media 0x00 (2D), not write-protected, 1232 bytes\n"
     "  boot   1f 20 7e 7f 80 ff 61 11 fd 69 a8 c4 a3 62 17 2b  . ~...a..i...b.+\n"
     "         af ad bb 92 0c 0c 8b dc a2 78 67 44 8f 2a f5 a2  .........xgD.*..\n"
@@ -424,6 +433,7 @@ Bytes tableOf163Image()
 }
 
 const std::string kTableOf163Listing =
+    "file: 1228 bytes, 1 disk\n"
     "disk 0: name \"\", media 0x00 (2D), not write-protected, 1228 bytes\n"
     "  header: a table of 163 entries; entry 163 is the first track's bytes\n"
     "  boot   dd 9a e6 33 ed d3 61 11 fd 69 a8 c4 a3 62 17 2b  ...3..a..i...b.+\n"
@@ -439,7 +449,8 @@ std::string plainBoot()
 
 std::string olderHeaderListing(const std::string&)
 {
-    return "disk 0: name \"OLDER\", media 0x00 (2D), not write-protected, 1760 bytes\n"
+    return "file: 2992 bytes, 2 disks\n"
+           "disk 0: name \"OLDER\", media 0x00 (2D), not write-protected, 1760 bytes\n"
            "  header: a table of 160 entries; entries 160-163 are the first track's bytes\n" +
            plainBoot() +
            "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
@@ -452,44 +463,84 @@ std::string olderHeaderListing(const std::string&)
            "  track   1: no sector: the file ends inside its first header, its offset is the "
            "disk's size: it lies at the disk's end\n"
            "  tracks 2-163: the offset of track 1 (0x4d0), listed there\n"
+           "  findings by code: noSector 1, atDiskEnd 1\n"
            "  absent tracks: 0\n";
 }
 
 std::string truncatedListing(const std::string&)
 {
-    return "disk 0: name \"\", media 0x00 (2D), not write-protected, 13744 bytes\n"
+    return "file: 9664 bytes, 1 disk\n"
+           "disk 0: name \"\", media 0x00 (2D), not write-protected, 13744 bytes\n"
            "  disk: the disk runs 4080 bytes past the end of the file\n" +
            plainBoot() +
            "  track   0: C 0 H 0, 16 sectors, R 1-16, N 1\n"
            "  track   1: C 0 H 1, 16 sectors, R 1-16, N 1\n"
            "  track   2: C 1 H 0, 1 sector, R 1, N 1, header says 16, the file ends after 1\n"
+           "  findings by code: truncated 1\n"
            "  absent tracks: 161\n";
 }
 
 // Each disk's 164 walks of one chain come to a few lines.
 std::string chainsListing(const std::string&)
 {
-    std::string out;
+    std::string out = "file: 10976 bytes, 2 disks\n";
     for (int d = 0; d < 2; ++d) {
         out += std::string(d == 0 ? "" : "\n") + "disk " + std::to_string(d) +
                ": name \"\", media 0x00 (2D), not write-protected, 5488 bytes\n"
                "  boot   none: its first sector holds no data\n"
                "  track   0: C 0 H 0, 300 sectors, R 0 (300 times), N 0\n"
-               "  track   0 sector  1 (C 0 H 0 R 0 N 0): 0 bytes, shorter than the 128 of N 0\n"
+               "  track   0 sectors 1-300: 0 bytes, shorter than the 128 of N 0\n"
                "  track   0 sectors 2-300: same ID as sector 1; only the first can be read\n"
-               "  track   0 sectors 2-300: 0 bytes, shorter than the 128 of N 0\n"
                "  tracks 1-163: the offset of track 0 (0x2b0), listed there\n"
+               "  findings by code: shortData 300, repeatedId 299\n"
                "  absent tracks: 0\n";
     }
     return out;
 }
 
 const std::string kEmptyBootListing =
+    "file: 976 bytes, 1 disk\n"
     "disk 0: name \"\", media 0x00 (2D), not write-protected, 976 bytes\n"
     "  boot   none: its first sector holds no data\n"
     "  track   0: C 0 H 0, 2 sectors, R 1-2, N 1\n"
     "  track   0 sector  1 (C 0 H 0 R 1 N 1): 0 bytes, shorter than the 256 of N 1\n"
+    "  findings by code: shortData 1\n"
     "  absent tracks: 163\n";
+
+// CRC errors on three tracks, a deleted-data mark and a repeated ID: each
+// said where it is, and counted at the disk's end.
+Bytes flawedImage()
+{
+    Disk disk;
+    for (int track = 0; track < 4; ++track) {
+        disk.tracks[track] = plainTrack(track);
+    }
+    disk.tracks[0][2].deleted = 0x10;
+    disk.tracks[1][1].status = 0xB0;
+    disk.tracks[2][4].status = 0xB0;
+    disk.tracks[3][8].status = 0xA0;
+    disk.tracks[3][11].r = 4;
+    return disk.bytes();
+}
+
+std::string flawedListing(const std::string&)
+{
+    return "file: 18096 bytes, 1 disk\n"
+           "disk 0: name \"\", media 0x00 (2D), not write-protected, 18096 bytes\n" +
+           plainBoot() +
+           "  track   0: C 0 H 0, 16 sectors, R 1-16, N 1\n"
+           "  track   0 sector  3 (C 0 H 0 R 3 N 1): deleted-data mark\n"
+           "  track   1: C 0 H 1, 16 sectors, R 1-16, N 1\n"
+           "  track   1 sector  2 (C 0 H 1 R 2 N 1): status 0xb0: data CRC error\n"
+           "  track   2: C 1 H 0, 16 sectors, R 1-16, N 1\n"
+           "  track   2 sector  5 (C 1 H 0 R 5 N 1): status 0xb0: data CRC error\n"
+           "  track   3: C 1 H 1, 16 sectors, R 1-11,4,13-16, N 1\n"
+           "  track   3 sector  9 (C 1 H 1 R 9 N 1): status 0xa0: ID CRC error\n"
+           "  track   3 sector 12 (C 1 H 1 R 4 N 1): same ID as sector 4; only the first can be "
+           "read\n"
+           "  findings by code: deletedData 1, status 3, repeatedId 1\n"
+           "  absent tracks: 160\n";
+}
 
 // A table: one row to a line.
 // clang-format off
@@ -499,6 +550,7 @@ const InfoCase kLayoutCases[] = {
     {"Truncated", truncatedImage, {"IMAGE"}, 0, truncatedListing, text("")},
     {"Chains", chainsImage, {"IMAGE"}, 0, chainsListing, text("")},
     {"EmptyBoot", emptyBootImage, {"IMAGE"}, 0, text(kEmptyBootListing), text("")},
+    {"Flawed", flawedImage, {"IMAGE"}, 0, flawedListing, text("")},
     // Two alike in a row stay two; runs of the same findings from the first
     // sector on are said once.
     {"PairsAndRuns", pairsAndRunsImage, {"IMAGE"}, 0, text(kPairsAndRunsListing), text("")},
@@ -506,13 +558,15 @@ const InfoCase kLayoutCases[] = {
     {"EdgesOfAscii", edgesOfAsciiImage, {"IMAGE"}, 0, text(kEdgesOfAsciiListing), text("")},
     {"OneEntryPastTheSize", [] { Disk d; d.tracks[0] = plainTrack(0, 1); d.trackOffsets[2] = 0x400; return d.bytes(); }, {"IMAGE"}, 0,
      [](const std::string&) {
-         return "disk 0: name \"\", media 0x00 (2D), not write-protected, 960 bytes\n" + bootDump(plainTrack(0, 1).at(0).data) +
+         return "file: 960 bytes, 1 disk\n"
+                "disk 0: name \"\", media 0x00 (2D), not write-protected, 960 bytes\n" + bootDump(plainTrack(0, 1).at(0).data) +
                 "  track   0: C 0 H 0, 1 sector, R 1, N 1\n"
                 "  track   2: table entry past the disk's size (960)\n"
                 "  absent tracks: 162\n";
      }, text("")},
     {"UnterminatedName", [] { Disk d; d.name = "SIXTEEN-CHARS-XY"; return d.bytes(); }, {"IMAGE"}, 0,
-     text("disk 0: name \"SIXTEEN-CHARS-XY\", media 0x00 (2D), not write-protected, 688 bytes\n"
+     text("file: 688 bytes, 1 disk\n"
+          "disk 0: name \"SIXTEEN-CHARS-XY\", media 0x00 (2D), not write-protected, 688 bytes\n"
           "  disk: the 16-byte name field has no terminator\n"
           "  boot   none: track 0 is absent\n"
           "  absent tracks: 164\n"), text("")},
@@ -626,6 +680,116 @@ INSTANTIATE_TEST_SUITE_P(D88info, Golden, testing::ValuesIn(kGoldenCases), [](co
     return name;
 });
 
+// ---- The file's facts -------------------------------------------------------------
+
+// The file's line and the document's top level: how many disks, and, for a
+// file that holds more after its 64th, how many bytes follow them, not
+// listed. The 64th disk does not say it again.
+struct FileCase {
+    const char* name;
+    int disks;          // of 960 bytes each
+    std::size_t extra;  // bytes after them
+    const char* line;
+    const char* top;  // the document's fields after "file"
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileFacts : public testing::TestWithParam<FileCase> {};
+
+TEST_P(FileFacts, SaidAtTheFilesLevel)
+{
+    const FileCase& p = GetParam();
+    Disk disk;
+    disk.tracks[0] = plainTrack(0, 1);
+    Bytes bytes = concat(std::vector<Bytes>(static_cast<std::size_t>(p.disks), disk.bytes()));
+    bytes.resize(bytes.size() + p.extra);
+    TempDir dir;
+    const std::string image = dir.file("image.d88");
+    writeFile(image, bytes);
+
+    const ToolRun listing = runTool(command, {image}, dir.path());
+    ASSERT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.out.substr(0, listing.out.find('\n') + 1), command.text(p.line));
+    int disks = 0;
+    for (std::size_t at = 0; at < listing.out.size(); at = listing.out.find('\n', at) + 1) {
+        disks += listing.out.compare(at, 5, "disk ") == 0 ? 1 : 0;
+        EXPECT_NE(listing.out.compare(at, 8, "  disk: "), 0) << listing.out.substr(at, 80);
+    }
+    EXPECT_EQ(disks, std::min(p.disks, 64));
+
+    const ToolRun document = runTool(command, {"--json", image}, dir.path());
+    ASSERT_EQ(document.status, 0);
+    // Right after the path, whatever its form.
+    EXPECT_EQ(document.out.rfind("{\"format\":2,\"file\":\"", 0), 0u);
+    EXPECT_NE(document.out.find(p.top), std::string::npos) << document.out.substr(0, 200);
+    EXPECT_EQ(document.out.find(p.top), document.out.find(",\"size\":"));
+    writeFile(dir.file("listing.txt"), Bytes(listing.out.begin(), listing.out.end()));
+    writeFile(dir.file("document.json"), Bytes(document.out.begin(), document.out.end()));
+    const ToolRun check = checkJson({dir.file("document.json"), dir.file("listing.txt")}, dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+}
+
+// A table: one row to a line.
+// clang-format off
+const FileCase kFileCases[] = {
+    {"TwoHundredDisks", 200, 0, "file: 192000 bytes, 64 disks listed; the file holds 130560 more bytes after them\n",
+     ",\"size\":192000,\"diskCount\":64,\"bytesNotListed\":130560,\"repeatFrom\":null,\"disks\":[{\"index\":0,"},
+    {"OneByteAfter64", 64, 1, "file: 61441 bytes, 64 disks listed; the file holds 1 more byte after them\n",
+     ",\"size\":61441,\"diskCount\":64,\"bytesNotListed\":1,\"repeatFrom\":null,\"disks\":[{\"index\":0,"},
+    {"Exactly64", 64, 0, "file: 61440 bytes, 64 disks\n", ",\"size\":61440,\"diskCount\":64,\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{"},
+    {"ThreeDisks", 3, 0, "file: 2880 bytes, 3 disks\n", ",\"size\":2880,\"diskCount\":3,\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(D88info, FileFacts, testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A size of 0 leads the scan back to the same header, which fills every
+// slot left: the disk is listed once, and the rest said in a line, so that
+// 688 bytes do not list as 64 disks.
+TEST(FileFacts, ASizeOf0IsSaidOnce)
+{
+    Bytes looping(0x2B0, 0);  // every entry 0, and a size of 0
+    Disk first;
+    first.tracks[0] = plainTrack(0, 1);
+    const struct {
+        Bytes bytes;
+        const char* line;
+        int listed;
+    } cases[] = {
+        {looping,
+         "file: 688 bytes, 64 disks; disks 1-63 the header of disk 0 again, as its size of 0 "
+         "leads back to it\n",
+         1},
+        {concat({first.bytes(), looping}),
+         "file: 1648 bytes, 64 disks; disks 2-63 the header of disk 1 again, as its size of 0 "
+         "leads back to it\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("image.d88"), c.bytes);
+        const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(listing.status, 0);
+        EXPECT_EQ(listing.out.substr(0, listing.out.find('\n') + 1), command.text(c.line));
+        EXPECT_EQ(listing.out.find("disk " + std::to_string(c.listed) + ":"), std::string::npos);
+        const ToolRun document = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(document.status, 0);
+        EXPECT_NE(document.out.find(",\"diskCount\":64,\"bytesNotListed\":0,\"repeatFrom\":" +
+                                    std::to_string(c.listed) + ","),
+                  std::string::npos);
+        EXPECT_LT(document.out.size(), 24 * c.bytes.size());
+        writeFile(dir.file("listing.txt"), Bytes(listing.out.begin(), listing.out.end()));
+        writeFile(dir.file("document.json"), Bytes(document.out.begin(), document.out.end()));
+        const ToolRun check = checkJson({dir.file("document.json"), dir.file("listing.txt")}, dir);
+        EXPECT_EQ(check.status, 0) << check.err;
+    }
+}
+
 // The media byte's names, and the write-protect byte as it is when it is
 // neither of the two values the format gives it.
 struct MediaCase {
@@ -644,7 +808,8 @@ TEST_P(Media, NamesTheMedia)
     TempDir dir;
     writeFile(dir.file("image.d88"), disk.bytes());
     const ToolRun run = runTool(command, {dir.file("image.d88")}, dir.path());
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), command.text(GetParam().line));
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n', run.out.find('\n') + 1) + 1),
+              command.text(std::string("file: 688 bytes, 1 disk\n") + GetParam().line));
 }
 
 // A table: one row to a line.
@@ -664,7 +829,7 @@ INSTANTIATE_TEST_SUITE_P(D88info, Media, testing::ValuesIn(kMediaCases));
 // A crafted image of 1 MiB: its 164 table entries lead to successive
 // records of one chain of 65,535 records with no data, whose R and status
 // alternate, so that no two neighbours are alike. Each record is listed
-// once, under track 0; the other tracks name it.
+// under track 0; each other track lists its first and names the rest.
 Bytes chainOfAlternatingRecords()
 {
     Disk disk;
@@ -681,29 +846,71 @@ Bytes chainOfAlternatingRecords()
     return disk.bytes();
 }
 
-TEST(Output, InProportionToTheImage)
+// The same chain, its 164 entries a byte apart: each walk's headers lie
+// across those of the walks before it.
+Bytes chainWalkedAByteApart()
 {
-    TempDir dir;
-    const Bytes bytes = chainOfAlternatingRecords();
-    writeFile(dir.file("image.d88"), bytes);
-    const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
-    ASSERT_EQ(listing.status, 0);
-    // Two or three lines of some 60 bytes for each 16-byte record, and one
-    // line for each other track: 13 bytes of text for a byte of the image.
-    EXPECT_LT(listing.out.size(), 16 * bytes.size());
-    EXPECT_NE(listing.out.find(
-                  command.text("  track   1: its records are those of track 0, listed there\n")),
-              std::string::npos);
-    EXPECT_NE(listing.out.find(
-                  command.text("  track 163: its records are those of track 0, listed there\n")),
-              std::string::npos);
-    const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
-    ASSERT_EQ(json.status, 0);
-    // Some 310 bytes of JSON for each record: 20 for a byte of the image.
-    EXPECT_LT(json.out.size(), 24 * bytes.size());
+    Bytes bytes = chainOfAlternatingRecords();
+    for (std::size_t track = 1; track < 164; ++track) {
+        const std::uint32_t offset = 0x2B0 + static_cast<std::uint32_t>(track);
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[0x20 + 4 * track + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+        }
+    }
+    return bytes;
 }
 
-// The listing is d88info's product: one that cannot be written fails.
+// One track of 65,493 records of 16 bytes, each with six or seven findings
+// that alternate from record to record (R, the read status, the marks),
+// and a sector count of its own, so that no two records are alike.
+Bytes recordsFullOfFindings()
+{
+    Disk disk;
+    Track track(65493);
+    for (std::size_t i = 0; i < track.size(); ++i) {
+        Sector& s = track[i];
+        s.c = static_cast<std::uint8_t>(5 + i % 2);
+        s.r = static_cast<std::uint8_t>(1 + i % 2);
+        s.n = 0;
+        s.count = static_cast<int>(i + 2);  // never its own place: the file ends the walk
+        s.status = static_cast<std::uint8_t>(i % 2 == 0 ? 0xB0 : 0xA0);
+        s.deleted = static_cast<std::uint8_t>(i % 2 == 0 ? 0x10 : 0x01);
+        s.density = static_cast<std::uint8_t>(i % 2 == 0 ? 0x40 : 0x01);
+    }
+    disk.tracks[0] = track;
+    return disk.bytes();
+}
+
+// Two or three lines of some 60 bytes for each 16-byte record, and a few
+// lines for each other track: 13 bytes of text for a byte of the image;
+// some 310 bytes of JSON for each record: 20 for a byte.
+TEST(Output, InProportionToTheImage)
+{
+    for (const auto& image :
+         {chainOfAlternatingRecords, chainWalkedAByteApart, recordsFullOfFindings}) {
+        TempDir dir;
+        const Bytes bytes = image();
+        writeFile(dir.file("image.d88"), bytes);
+        const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(listing.status, 0);
+        EXPECT_LT(listing.out.size(), 16 * bytes.size());
+        const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
+        ASSERT_EQ(json.status, 0);
+        EXPECT_LT(json.out.size(), 24 * bytes.size());
+        std::printf("image of %zu bytes: text %zu, JSON %zu\n", bytes.size(), listing.out.size(),
+                    json.out.size());
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), chainOfAlternatingRecords());
+    const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
+    EXPECT_NE(listing.out.find(command.text("  track   1: C 0 H 0, 1 sector, R 2, N 0, then it "
+                                            "runs into the records of track 0, listed there\n")),
+              std::string::npos);
+    EXPECT_NE(listing.out.find(command.text("  track 163: C 0 H 0, 1 sector, R 2, N 0, then it "
+                                            "runs into the records of track 0, listed there\n")),
+              std::string::npos);
+}
+
 TEST(Output, FullDeviceFails)
 {
     TempDir dir;
@@ -766,8 +973,9 @@ TEST(Open, NamesOutsideTheCodePage)
         writeFile(dir.file(name), wexel);
         const ToolRun run = runToolUnicode(command, {name}, dir.path(), utf8);
         EXPECT_EQ(run.status, 0) << name << ": " << run.err;
-        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
-                  command.text("disk 0: name \"WEXEL\", media 0x00 (2D), not write-protected, "
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n', run.out.find('\n') + 1) + 1),
+                  command.text("file: 348848 bytes, 1 disk\n"
+                               "disk 0: name \"WEXEL\", media 0x00 (2D), not write-protected, "
                                "348848 bytes\n"))
             << name;
     }
@@ -824,6 +1032,49 @@ TEST(Open, ReadErrorIsSaid)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "d88info: " + path + ": Input/output error\n");
+}
+
+// Each call through which d88info reaches its image and its output fails in
+// turn, once and from then on. The listing is then the whole listing, or a
+// part of it followed by the true reason: never a track or a disk said as
+// damaged because a read failed. A failure while the system loads the
+// program is the loader's to say.
+TEST(Faults, EachFailingCallIsSaidTruly)
+{
+    if (!faultsCanBeInjected(command)) {
+        GTEST_SKIP() << "strace cannot run the program here";
+    }
+    TempDir images;
+    const std::string image = images.file("image.d88");
+    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    TempDir dir;
+    const ToolRun reference = runTool(command, {image}, dir.path());
+    ASSERT_EQ(reference.status, 0) << reference.err;
+
+    const std::map<std::string, int> counts = countCalls(command, {image}, dir.path(), kIoCalls);
+    const std::vector<std::string> said = {
+        "d88info: " + image + ": Input/output error\n",
+        "d88info: standard output: Input/output error\n",
+    };
+    for (const Fault& fault : everyFault(counts)) {
+        const ToolRun run = runWithFault(command, {image}, dir.path(), fault);
+        if (run.status == 127) {
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos)
+                << fault.describe() << ": " << run.err;
+            continue;
+        }
+        EXPECT_EQ(reference.out.rfind(run.out, 0), 0u) << fault.describe() << ": not a part of it";
+        if (run.status == 0) {
+            EXPECT_EQ(run.out, reference.out) << fault.describe();
+            EXPECT_EQ(run.err, "") << fault.describe();
+        } else {
+            EXPECT_EQ(run.status, 1) << fault.describe() << ": signal " << run.signal;
+            // With every write failing, not even the reason can be written.
+            const bool mute = fault.call == "write" && fault.onward && run.err.empty();
+            EXPECT_TRUE(mute || std::find(said.begin(), said.end(), run.err) != said.end())
+                << fault.describe() << ": " << run.err;
+        }
+    }
 }
 
 }  // namespace

@@ -310,6 +310,67 @@ const LookupCase kLookupCases[] = {
 INSTANTIATE_TEST_SUITE_P(Reader, Lookup, testing::ValuesIn(kLookupCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A record by its place -------------------------------------------------
+
+struct RecordCase {
+    const char* name;
+    std::function<Bytes()> image;
+    int track, index, capacity;
+    int result;
+    Bytes data;  // the first `result` bytes expected in dest
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RecordByPlace : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordByPlace, ReadsThatRecordsData)
+{
+    const RecordCase& p = GetParam();
+    TestImage t(p.image());
+    std::uint8_t dest[1024];
+    std::memset(dest, 0xEE, sizeof dest);
+    ASSERT_EQ(t.image.readRecordData(p.track, p.index, dest, p.capacity), p.result);
+    EXPECT_EQ(Bytes(dest, dest + p.result), p.data);
+    for (std::size_t i = static_cast<std::size_t>(p.result); i < sizeof dest; ++i) {
+        ASSERT_EQ(dest[i], 0xEE) << "byte " << i << " written past the result";
+    }
+}
+
+// R 1, 5, 5 (a repeated ID), then 2: each record's data differs.
+Bytes repeatedIdTrack()
+{
+    return oneTrack({sectorOf(1, kShort), sectorOf(5, kA), sectorOf(5, kB), sectorOf(2, kLong)});
+}
+
+// A table: one row to a line.
+// clang-format off
+const RecordCase kRecordCases[] = {
+    {"First", repeatedIdTrack, 0, 0, 1024, 128, kShort},
+    {"FirstOfARepeatedId", repeatedIdTrack, 0, 1, 1024, 256, kA},
+    {"SecondOfARepeatedId", repeatedIdTrack, 0, 2, 1024, 256, kB},
+    {"AfterTheRepeatedId", repeatedIdTrack, 0, 3, 1024, 300, kLong},
+    {"CapacityCutsItShort", repeatedIdTrack, 0, 2, 100, 100, prefix(kB, 100)},
+    {"CapacityZero", repeatedIdTrack, 0, 2, 0, 0, {}},
+    {"CapacityNegative", repeatedIdTrack, 0, 2, -1, 0, {}},
+    {"PastTheLastRecord", repeatedIdTrack, 0, 4, 1024, 0, {}},
+    {"IndexNegative", repeatedIdTrack, 0, -1, 1024, 0, {}},
+    {"AbsentTrack", repeatedIdTrack, 1, 0, 1024, 0, {}},
+    // The walk stops where the survey's does: at the count of the record
+    // just read, and at a count of 0, even with records stored after it.
+    {"CountBoundsTheWalk", [] { return oneTrack({sectorOf(1, kA, 2), sectorOf(2, kA, 2), sectorOf(3, kB, 2)}); }, 0, 2, 1024, 0, {}},
+    {"CountZeroEndsTheWalk", [] { return oneTrack({sectorOf(1, kA), sectorOf(2, kB, 0), sectorOf(3, kB)}); }, 0, 1, 1024, 0, {}},
+    {"FileEndsInsideData", [] { return truncated(repeatedIdTrack(), 300 + 16 + 156); }, 0, 2, 1024, 100, prefix(kB, 100)},
+    {"DataLengthZero", [] { return oneTrack({sectorOf(1, kA), sectorOf(1, {})}); }, 0, 1, 1024, 0, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Reader, RecordByPlace, testing::ValuesIn(kRecordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The track checks ----------------------------------------------------
 
 struct TrackCheckCase {
@@ -540,6 +601,49 @@ TEST(Open, DirectoryFails)
     EXPECT_NE(image.errorNumber(), 0);
     EXPECT_EQ(image.diskCount(), 0);
 }
+
+// A directory is said as one, on every system: it is looked at before any
+// open.
+TEST(Open, DirectoryIsSaidAsOne)
+{
+    D88Image image;
+    TempDir dir;
+    EXPECT_FALSE(image.open(dir.path().c_str()));
+    EXPECT_EQ(image.errorNumber(), EISDIR);
+}
+
+// The size of a file past 4 GiB, whole: a size taken in 32 bits would be
+// 0x1234. The file is sparse.
+TEST(Open, SizePastFourGiB)
+{
+#ifndef _WIN32
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < 0x100001234u) {
+        GTEST_SKIP() << "a file-size limit below 4 GiB";
+    }
+#endif
+    TempDir dir;
+    const std::string path = dir.file("large.d88");
+    writeFile(path, smallDisk().bytes());
+    std::filesystem::resize_file(path, 0x100001234u);
+    D88Image image;
+    ASSERT_TRUE(image.open(path.c_str()));
+    EXPECT_EQ(image.fileSize(), INT64_C(0x100001234));
+    ASSERT_TRUE(image.selectDisk(0));
+    EXPECT_EQ(image.diskSizeField(), static_cast<std::uint32_t>(smallDisk().bytes().size()));
+}
+
+#ifdef _WIN32
+// A path is UTF-8; one that is not (a lone surrogate's three bytes) names
+// no file, and is said so.
+TEST(Open, PathThatIsNotUtf8)
+{
+    D88Image image;
+    EXPECT_FALSE(image.open("\xed\xa0\x80.d88"));
+    EXPECT_EQ(image.errorNumber(), EILSEQ);
+}
+#endif
 
 #ifndef _WIN32
 // A pipe cannot be positioned, and each lookup seeks.

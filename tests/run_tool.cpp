@@ -1,10 +1,14 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,53 @@ std::string readErrorPath(const ToolCommand& command)
 #endif
 }
 
+namespace {
+
+#ifdef __linux__
+bool isTemporaryName(const char* name)
+{
+    const std::string text = name;
+    return text.size() > 5 && text[0] == '.' && text.compare(text.size() - 4, 4, ".tmp") == 0;
+}
+
+// Until the child ends or has been signalled: at each temporary file that
+// appears in `watch`'s directory, the child stopped, and signal `number` sent
+// while the file still stands. True when it ended; `status` holds how.
+bool signalAtTemporary(int watch, pid_t pid, const std::string& cwd, int number, ToolRun& run,
+                       int& status)
+{
+    alignas(inotify_event) char events[4096];
+    while (!run.signalledAtTemporary) {
+        pollfd ready{watch, POLLIN, 0};
+        poll(&ready, 1, 10);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return true;
+        }
+        const ssize_t got = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got && !run.signalledAtTemporary;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || !isTemporaryName(event->name)) {
+                continue;
+            }
+            kill(pid, SIGSTOP);
+            if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
+                return true;
+            }
+            struct stat file {};
+            if (stat((cwd + "/" + event->name).c_str(), &file) == 0) {
+                kill(pid, number);
+                run.signalledAtTemporary = true;
+            }
+            kill(pid, SIGCONT);
+        }
+    }
+    return false;
+}
+#endif
+
+}  // namespace
+
 ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args,
                 const std::string& cwd, const RunOptions& options)
 {
@@ -94,38 +145,72 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
     std::vector<std::string> words = command.launcher;
     words.push_back(command.tool);
     words.insert(words.end(), args.begin(), args.end());
+    const std::string program = words[0];
+    if (!options.argv0.empty() && command.launcher.empty()) {
+        words[0] = options.argv0;
+    }
     std::vector<char*> argv(words.size() + 1, nullptr);
     std::transform(words.begin(), words.end(), argv.begin(),
                    [](std::string& word) { return word.data(); });
 
     ToolRun run;
-    // Ignored before the fork, so that a hangup sent at once finds the child
+    // A closed pipe: its reading end is gone before the child starts.
+    int pipeEnds[2] = {-1, -1};
+    if (options.closedPipe) {
+        if (pipe(pipeEnds) != 0) {
+            return run;
+        }
+        close(pipeEnds[0]);
+    }
+#ifdef __linux__
+    const int watch = options.signalAtTemporary ? inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1;
+    if (watch >= 0 && inotify_add_watch(watch, cwd.c_str(), IN_CREATE) < 0) {
+        close(watch);
+        return run;
+    }
+#endif
+    // Ignored before the fork, so that a signal sent at once finds the child
     // ignoring it already.
-    struct sigaction hangup {};
-    if (options.ignoreHangup) {
+    struct sigaction before {};
+    if (options.ignored != 0) {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
-        sigaction(SIGHUP, &ignore, &hangup);
+        sigaction(options.ignored, &ignore, &before);
     }
     const pid_t pid = fork();
-    if (pid != 0 && options.ignoreHangup) {
-        sigaction(SIGHUP, &hangup, nullptr);
+    if (pid != 0 && options.ignored != 0) {
+        sigaction(options.ignored, &before, nullptr);
     }
     if (pid == 0) {
-        const int out = options.outPath.empty()
+        const int out = options.closedPipe ? pipeEnds[1]
+                        : options.outPath.empty()
                             ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
                             : ::open(options.outPath.c_str(), O_WRONLY);
         const int err = merged ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in =
             ::open(options.inPath.empty() ? "/dev/null" : options.inPath.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||
-            dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            setenv("LC_ALL", options.locale.c_str(), 1) != 0) {
+            dup2(out, 1) < 0 || dup2(err, 2) < 0) {
             _exit(127);
+        }
+        auto put = [](const std::string& name, const std::string& value) {
+            return value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        };
+        if (put("LC_ALL", options.locale) != 0) {
+            _exit(127);
+        }
+        for (const auto& [name, value] : options.environment) {
+            if (put(name, value) != 0) {
+                _exit(127);
+            }
         }
         if (options.closeInput) {
             close(0);
         }
+        // A signal that dumps core (SIGQUIT, say) leaves no core file in
+        // the directory under test.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         if (options.fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                                static_cast<rlim_t>(options.fileSizeLimit)};
@@ -133,18 +218,28 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
                 _exit(127);
             }
         }
-        execvp(argv[0], argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
+    }
+    if (options.closedPipe) {
+        close(pipeEnds[1]);
     }
     if (pid < 0) {
         return run;
     }
-    if (options.signal != 0) {
+    int status = 0;
+    bool ended = false;
+#ifdef __linux__
+    if (watch >= 0) {
+        ended = signalAtTemporary(watch, pid, cwd, options.signal, run, status);
+        close(watch);
+    }
+#endif
+    if (options.signal != 0 && !options.signalAtTemporary) {
         usleep(static_cast<useconds_t>(options.signalAfterMicroseconds));
         kill(pid, options.signal);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    while (!ended && waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
             return run;
         }

@@ -4,6 +4,7 @@
 #define WEXELCUT_TESTS_RUN_TOOL_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d88test {
@@ -11,6 +12,9 @@ namespace d88test {
 struct ToolRun {
     int status = -1;  // the exit status; -1 when it did not exit normally
     int signal = 0;   // the signal that ended it, if one did
+    // For RunOptions::signalAtTemporary: the signal was sent while a
+    // temporary file stood.
+    bool signalledAtTemporary = false;
     std::string out;
     std::string err;
 };
@@ -40,8 +44,15 @@ struct RunOptions {
     // Standard error goes where standard output goes, and `out` holds both
     // in the order they were written.
     bool merged = false;
-    // The locale it runs under, as LC_ALL: the messages' encoding follows it.
+    // The locale it runs under, as LC_ALL (unset when empty): the messages'
+    // encoding follows it.
     std::string locale = "C";
+    // More of the environment, set after LC_ALL: NAME and value, an empty
+    // value unsetting NAME.
+    std::vector<std::pair<std::string, std::string>> environment;
+    // The name the program is handed as argv[0]; its path when empty. Only
+    // without a launcher, whose own argv[0] it would be.
+    std::string argv0;
     // RLIMIT_FSIZE for the child; -1 for none. SIGXFSZ is left as it is:
     // what a write past the limit does is the program's to decide.
     long long fileSizeLimit = -1;
@@ -49,14 +60,22 @@ struct RunOptions {
     // 0 for none.
     int signal = 0;
     int signalAfterMicroseconds = 0;
+    // The signal is sent instead while a temporary file of the cut (a dot
+    // file ending in .tmp) stands in the directory: the child is stopped as
+    // one appears, signalled if the file is still there, and continued; at
+    // the next one again, until it was. Linux alone, with inotify.
+    bool signalAtTemporary = false;
     // Where standard output goes instead of being captured (/dev/full, say).
     std::string outPath;
+    // Standard output is a pipe whose reading end is closed before the
+    // program starts, as `| head -n 1` leaves it: every write fails.
+    bool closedPipe = false;
     // Where standard input comes from; /dev/null when empty.
     std::string inPath;
     // Standard input closed, so that the program's first open takes fd 0.
     bool closeInput = false;
-    // SIGHUP ignored, as nohup starts a program.
-    bool ignoreHangup = false;
+    // A signal ignored from the start, as nohup starts a program with SIGHUP.
+    int ignored = 0;
 };
 
 // A FIFO at `path`, held open for writing while the object lives, so that

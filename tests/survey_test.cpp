@@ -92,7 +92,7 @@ Surveyed surveyOf(const Bytes& bytes, int index)
     D88Image image;
     EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
     Surveyed out{};
-    survey.walks.walkCount = 0;
+    survey.walks.reset();
     surveyFile(image, out.file);
     for (int d = 0; d <= index && d < out.file.disks; ++d) {
         surveyDisk(image, out.file, d, out.disk);
@@ -103,7 +103,7 @@ Surveyed surveyOf(const Bytes& bytes, int index)
             surveyTrack(image, out.disk, t, survey.walks, survey.track);
             if (d == index) {
                 out.tracks.push_back(std::to_string(t) + ":" + std::to_string(survey.track.listed) +
-                                     ":" + trackEndName(survey.track.end) + ":" +
+                                     ":" + trackEndName(survey.track) + ":" +
                                      codes(survey.track.findings));
             }
         }
@@ -160,9 +160,8 @@ Bytes headersOnly(int count)
 }
 
 // Two disks. The first's track 1 lies at its size, where the second disk's
-// header begins; that header's first 16 bytes read as a record (R 9, count
-// 2) whose data length, 0x2A0, leads to the second disk's track 0, whose
-// three records the walk lists next (their count, 3, carries it on).
+// header begins; that header's first 16 bytes would read as a record (R 9,
+// count 2) whose data length, 0x2A0, leads to the second disk's track 0.
 Bytes sharedDisks()
 {
     Bytes first = withSecond(0x2B0 + 3 * 48);
@@ -170,6 +169,99 @@ Bytes sharedDisks()
     const std::uint8_t name[16] = {0, 0, 9, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x02};
     std::memcpy(second.data(), name, sizeof name);
     return concat({first, second});
+}
+
+// A 16-byte sector header at `at` alone: C 0 H 0, R, N 1, the count and
+// the data length.
+void sectorHeader(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
+{
+    const std::uint8_t bytes[16] = {0,
+                                    0,
+                                    r,
+                                    1,
+                                    static_cast<std::uint8_t>(count),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    static_cast<std::uint8_t>(length),
+                                    static_cast<std::uint8_t>(length >> 8)};
+    std::memcpy(image.data() + at, bytes, sizeof bytes);
+}
+
+// Two disks. The first's track 1 is a record (R 9, count 4) at the end of
+// the disk whose data runs over the second disk's header to its track 0:
+// its walk lists R 9 and the second disk's R 1 and R 2, and the second
+// disk's own walk runs into them.
+Bytes crossingDisks()
+{
+    Bytes first = withSecond(0x2B0 + 3 * 48);
+    first.resize(first.size() + 16);
+    sectorHeader(first, 0x2B0 + 3 * 48, 9, 4, 0x2B0);
+    put32(first, 0x1C, static_cast<std::uint32_t>(first.size()));
+    return concat({first, shortHeaderDisk(0x2B0)});
+}
+
+// As a PC-98 disk has it: track 0's one record says its data runs on for
+// 104 bytes, over tracks 1 and 2, which begin inside that data with
+// headers of their own (R 1 and R 2, count 2, 8 bytes each).
+Bytes insideFirstRecord()
+{
+    Bytes image(0x2B0 + 16 + 104, 0xE5);
+    std::fill(image.begin(), image.begin() + 0x2B0, 0);
+    sectorHeader(image, 0x2B0, 1, 1, 104);
+    for (int track = 1; track <= 2; ++track) {
+        const std::size_t at = 0x2B0 + 16 + 8 + 48 * static_cast<std::size_t>(track - 1);
+        sectorHeader(image, at, 1, 2, 8);
+        sectorHeader(image, at + 24, 2, 2, 8);
+        put32(image, 0x20 + 4 * static_cast<std::size_t>(track), static_cast<std::uint32_t>(at));
+    }
+    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    put32(image, 0x20, 0x2B0);
+    return image;
+}
+
+// Track 0: R 1 (count 2, 40 bytes) and R 2 (no data) at 0x2B0 + 56.
+// Track 1 begins inside R 1's data, at 0x2B0 + 16, with a record of 28
+// bytes: its next header would be at 0x2B0 + 60, across R 2's.
+Bytes overlappingWalks()
+{
+    Bytes image(0x2B0 + 60 + 16, 0);
+    sectorHeader(image, 0x2B0, 1, 2, 40);
+    sectorHeader(image, 0x2B0 + 16, 1, 2, 28);
+    sectorHeader(image, 0x2B0 + 56, 2, 2, 0);
+    image[0x2B0 + 56 + 9] = 1;  // a reserved byte of R 2's: the count's where track 1 reads
+    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    put32(image, 0x20, 0x2B0);
+    put32(image, 0x24, 0x2B0 + 16);
+    return image;
+}
+
+// A disk whose unused entries are its size, as a common layout writes
+// them; with another disk after it, or without.
+Bytes sizeInUnusedEntries(bool diskAfter)
+{
+    Bytes image = shortHeaderDisk(0x2B0);
+    for (std::size_t track = 1; track < 164; ++track) {
+        put32(image, 0x20 + 4 * track, static_cast<std::uint32_t>(image.size()));
+    }
+    return diskAfter ? concat({image, shortHeaderDisk(0x2B0)}) : image;
+}
+
+// An unformatted disk of that layout, its header alone, before another.
+Bytes unformattedBeforeAnother()
+{
+    Bytes header(0x2B0, 0);
+    put32(header, 0x1C, 0x2B0);
+    for (std::size_t track = 0; track < 164; ++track) {
+        put32(header, 0x20 + 4 * track, 0x2B0);
+    }
+    return concat({header, shortHeaderDisk(0x2B0)});
 }
 
 // A table: one row to a line.
@@ -203,11 +295,31 @@ const SurveyCase kSurveyCases[] = {
      {{1, EntryState::kPastSize}}, {"0:3:lastSector:"}, ""},
     {"SameOffset", [] { return withSecond(0x2B0); }, 0, 164, 0x2B0,
      {{1, EntryState::kSameAs}}, {"0:3:lastSector:"}, ""},
-    // A walk that starts inside an earlier one's records lists none.
-    {"StartsInsideAnEarlierWalk", [] { return withSecond(0x2B0 + 48); }, 0, 164, 0x2B0,
-     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:joinsTrack:joinsTrack"}, ""},
+    // A walk that starts at a record an earlier one listed lists that one
+    // record, then runs into the rest; from the last, its own count takes
+    // it on to the end of the file.
+    {"StartsAtARecordOfAnEarlierWalk", [] { return withSecond(0x2B0 + 48); }, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:1:joinsTrack:joinsTrack"}, ""},
     {"StartsAtTheLastRecordOfAnEarlierWalk", [] { return withSecond(0x2B0 + 2 * 48); }, 0, 164, 0x2B0,
-     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:0:joinsTrack:joinsTrack"}, ""},
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:1:endOfFile:truncated"}, ""},
+    // Tracks that begin inside a record's data are tracks of their own.
+    {"StartsInsideARecordsData", insideFirstRecord, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}, {2, EntryState::kTrack}},
+     {"0:1:lastSector:", "1:2:lastSector:", "2:2:lastSector:"}, ""},
+    // A walk stops before a header whose bytes overlap a listed one's.
+    {"OverlapsAnEarlierWalk", overlappingWalks, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}}, {"0:2:lastSector:", "1:1:overlapsTrack:overlapsTrack"}, ""},
+    // Entries at the disk's size: where another disk begins there, no
+    // track; where the file ends there, a walk that finds nothing.
+    {"SizeInUnusedEntriesBeforeADisk", [] { return sizeInUnusedEntries(true); }, 0, 164, 0x2B0,
+     {{1, EntryState::kNextDisk}, {163, EntryState::kNextDisk}}, {"0:3:lastSector:"}, ""},
+    {"SizeInUnusedEntriesAtTheEnd", [] { return sizeInUnusedEntries(false); }, 0, 164, 0x2B0,
+     {{1, EntryState::kTrack}, {2, EntryState::kSameAs}},
+     {"0:3:lastSector:", "1:0:endOfFile:noSector,atDiskEnd"}, ""},
+    {"UnformattedBeforeADisk", unformattedBeforeAnother, 0, 164, 0x2B0,
+     {{0, EntryState::kNextDisk}, {163, EntryState::kNextDisk}}, {}, "unformatted"},
+    {"DiskAfterAnUnformattedOne", unformattedBeforeAnother, 1, 164, 0x2B0,
+     {{0, EntryState::kTrack}}, {"0:3:lastSector:"}, ""},
     // One that starts before an earlier walk stops where that one began.
     {"RunsIntoAnEarlierWalk",
      [] { Bytes b = withSecond(0x2B0); put32(b, 0x20, 0x2B0 + 48); return b; }, 0, 164, 0x2B0,
@@ -216,25 +328,48 @@ const SurveyCase kSurveyCases[] = {
     // The reader takes a size of 2^31 or more as negative: no track.
     {"NegativeSize", [] { Bytes b = shortHeaderDisk(0x2B0); put32(b, 0x1C, 0x80000000u); return b; }, 0, 164, 0x2B0,
      {{0, EntryState::kAbsent}}, {}, "sizeNegative,pastEndOfFile"},
+    // The next disk's header is not read as a track of the disk before it.
+    {"NextDiskIsNoTrack", sharedDisks, 0, 164, 0x2B0, {{1, EntryState::kNextDisk}},
+     {"0:3:lastSector:"}, ""},
+    {"DiskAfterANextDiskEntry", sharedDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
+     {"0:3:lastSector:"}, ""},
     // The second disk's walks do not list the first disk's records again.
-    {"DisksShareRecords", sharedDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
-     {"0:0:joinsTrack:joinsTrack"}, ""},
-    // 65 disks: the 64th says what follows it.
-    {"MoreThan64Disks", [] { return headersOnly(65); }, 63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, "moreDisks"},
+    {"DisksShareRecords", crossingDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
+     {"0:1:joinsTrack:joinsTrack"}, ""},
+    // 65 disks: what follows the 64th is the file's fact, not the disk's.
+    {"MoreThan64Disks", [] { return headersOnly(65); }, 63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, ""},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Survey, SurveyOf, testing::ValuesIn(kSurveyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The 64th disk's finding names the bytes after it.
+// The file says how many bytes follow its 64th disk before any disk is
+// surveyed; with 64 disks and nothing after them, or fewer, none.
 TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
 {
-    const Surveyed s = surveyOf(headersOnly(66), 63);
-    EXPECT_TRUE(s.file.stoppedAtMax);
-    EXPECT_EQ(s.file.bytesAfterMax, 2 * 0x2B0);
-    EXPECT_STREQ(s.disk.findings.items[0].message,
-                 "the file holds 1376 bytes after the 64th disk, not listed");
+    struct {
+        Bytes image;
+        int disks;
+        bool stopped;
+        std::int64_t after;
+    } const cases[] = {
+        {headersOnly(66), 64, true, 1376},  // two headers
+        {concat({headersOnly(64), Bytes(1, 0)}), 64, true, 1},
+        {headersOnly(64), 64, false, 0},
+        {concat({headersOnly(63), Bytes(0x2AF, 0)}), 63, false, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("image.d88"), c.image);
+        D88Image image;
+        ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+        FileSurvey file{};
+        surveyFile(image, file);
+        EXPECT_EQ(file.disks, c.disks) << c.image.size();
+        EXPECT_EQ(file.stoppedAtMax, c.stopped) << c.image.size();
+        EXPECT_EQ(file.bytesAfterMax, c.after) << c.image.size();
+    }
 }
 
 TEST(Survey, AWalkThatRunsIntoAnotherNamesIt)
@@ -246,16 +381,54 @@ TEST(Survey, AWalkThatRunsIntoAnotherNamesIt)
     EXPECT_EQ(survey.track.joinsDisk, 0);
     EXPECT_EQ(survey.track.joinsTrack, 0);
     EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "then it runs into those of track 0, listed there");
+                 "then it runs into the records of track 0, listed there");
 }
 
 TEST(Survey, AWalkIntoAnotherDiskNamesIt)
 {
-    const Surveyed s = surveyOf(sharedDisks(), 0);
-    EXPECT_EQ(s.tracks, (std::vector<std::string>{"0:3:lastSector:", "1:3:lastSector:atDiskEnd"}));
-    surveyOf(sharedDisks(), 1);
+    const Surveyed s = surveyOf(crossingDisks(), 0);
+    EXPECT_EQ(s.tracks, (std::vector<std::string>{"0:3:lastSector:", "1:3:lastSector:"}));
+    EXPECT_EQ(survey.track.records[1].r, 1);
+    EXPECT_EQ(survey.track.records[1].dataOffset, 0x2B0 + 3 * 48 + 16 + 0x2B0 + 16);
+    surveyOf(crossingDisks(), 1);
+    EXPECT_EQ(survey.track.listed, 1);
     EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "its records are those of disk 0 track 1, listed there");
+                 "then it runs into the records of disk 0 track 1, listed there");
+}
+
+TEST(Survey, AnOverlapNamesTheTrack)
+{
+    surveyOf(overlappingWalks(), 0);
+    EXPECT_EQ(survey.track.joinsDisk, 0);
+    EXPECT_EQ(survey.track.joinsTrack, 0);
+    EXPECT_STREQ(survey.track.findings.items[0].message,
+                 "then its next header overlaps one of track 0's, listed there");
+}
+
+// The records inside the first record's data are the reader's for their
+// tracks, and the survey's.
+TEST(Survey, TracksInsideARecordAreTheReadersToo)
+{
+    const Bytes bytes = insideFirstRecord();
+    surveyOf(bytes, 0);
+    TempDir dir;
+    writeFile(dir.file("image.d88"), bytes);
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    std::uint8_t ids[16] = {};
+    ASSERT_EQ(image.readTrackIds(2, ids, sizeof ids), 8);
+    EXPECT_EQ(ids[2], survey.track.records[0].r);
+    EXPECT_EQ(ids[6], survey.track.records[1].r);
+    EXPECT_EQ(survey.track.records[0].dataOffset, 0x2B0 + 16 + 8 + 48 + 16);
+}
+
+TEST(Survey, AnUnformattedDiskSaysWhereItsTracksPoint)
+{
+    const Surveyed s = surveyOf(unformattedBeforeAnother(), 0);
+    EXPECT_STREQ(s.disk.findings.items[0].message,
+                 "unformatted: its tracks' offsets are its size, where disk 1 begins");
+    EXPECT_EQ(s.disk.bootState, BootState::kUnformatted);
 }
 
 // The findings of record `index` of track 0 of the image's first disk.
@@ -360,7 +533,7 @@ std::string disksOf(const std::string& document)
 
 TEST(Survey, OneDiskReadsAsInTheWhole)
 {
-    const Bytes bytes = sharedDisks();
+    const Bytes bytes = crossingDisks();
     const std::string whole = disksOf(jsonOf(bytes, kAllDisks, true));
     const std::string first = disksOf(jsonOf(bytes, 0, true));
     const std::string second = disksOf(jsonOf(bytes, 1, true));
@@ -371,6 +544,51 @@ TEST(Survey, OneDiskReadsAsInTheWhole)
     EXPECT_EQ(headers.find("\"tracks\""), std::string::npos);
     EXPECT_NE(headers.find("\"absentTracks\":162}"), std::string::npos);
 }
+
+// The document's "file": the path as the system gave it, UTF-8 as it is,
+// other bytes as U+DC00 + byte, controls escaped.
+struct PathCase {
+    const char* path;
+    const char* written;
+};
+
+class JsonPath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(JsonPath, IsWrittenAsText)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), shortHeaderDisk(0x2B0));
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    std::FILE* out = std::fopen(dir.file("out.json").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(writeJsonPart(out, image, GetParam().path, survey, kAllDisks, false));
+    std::fclose(out);
+    const Bytes text = readFile(dir.file("out.json"));
+    const std::string document(text.begin(), text.end());
+    const std::string field = std::string(",\"file\":\"") + GetParam().written + "\",";
+    EXPECT_NE(document.find(field), std::string::npos) << document.substr(0, 80);
+}
+
+// A table: one row to a line.
+// clang-format off
+const PathCase kPathCases[] = {
+    {"image.d88", "image.d88"},
+    {"\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf.d88", "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf.d88"},  // ディスク
+    {"\xf0\x9f\x98\x80\xc3\xa9", "\xf0\x9f\x98\x80\xc3\xa9"},        // an emoji, e acute
+    {"a\"b\\c", "a\\\"b\\\\c"},
+    {"\x1b[0m\x7f", "\\u001b[0m\\u007f"},
+    {"\xc2\x85\xc2\x9f\xc2\xa0", "\\u0085\\u009f\xc2\xa0"},          // C1 controls; NBSP is text
+    {"\xff.d88", "\\udcff.d88"},                            // no UTF-8 byte
+    {"\x83\x66\x83\x42", "\\udc83f\\udc83B"},                  // Shift-JIS
+    {"\xe3\x83", "\\udce3\\udc83"},                            // cut short at the end
+    {"\xc0\xaf", "\\udcc0\\udcaf"},                            // overlong
+    {"\xed\xa0\x80", "\\udced\\udca0\\udc80"},                  // a surrogate
+    {"\xf4\x90\x80\x80", "\\udcf4\\udc90\\udc80\\udc80"},        // past U+10FFFF
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Survey, JsonPath, testing::ValuesIn(kPathCases));
 
 // An image that shrinks while it is read: the disks its scan found cannot
 // be read any more, and both listings say so.
@@ -391,13 +609,39 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
         std::fclose(out);
         const Bytes text = readFile(dir.file("out"));
         EXPECT_EQ(std::string(text.begin(), text.end()),
-                  json ? "{\"format\":1,\"file\":\"image.d88\",\"size\":" +
-                             std::to_string(2 * (0x2B0 + 3 * 48)) +
-                             ",\"disks\":[{\"index\":0,\"readable\":false},{\"index\":1,"
-                             "\"readable\":false}]}\n"
-                       : "disk 0: cannot be read\n\ndisk 1: cannot be read\n");
+                  json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
+                         "\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{\"index\":0,"
+                         "\"readable\":false},"
+                         "{\"index\":1,\"readable\":false}]}\n"
+                       : "file: 1664 bytes, 2 disks\ndisk 0: cannot be read\n\ndisk 1: cannot be "
+                         "read\n");
         writeFile(path, concat({shortHeaderDisk(0x2B0), shortHeaderDisk(0x2B0)}));
     }
+}
+
+// Each disk's counts are its own records' and tracks' findings, in the
+// order they first appear: a disk listed alone counts as in the whole
+// document, and nothing of the disk before it. A document without the
+// tracks has no counts.
+TEST(Survey, FindingCountsAreEachDisksOwn)
+{
+    Bytes flawed = shortHeaderDisk(0x2B0, 256);
+    flawed[0x2B0 + 8] = 0xB0;            // the first record's status
+    flawed[0x2B0 + 272 + 7] = 0x10;      // the second's deleted-data mark
+    flawed[0x2B0 + 2 * 272 + 2] = 1;     // the third's R: 1, as the first's
+    flawed[0x2B0 + 2 * 272 + 8] = 0xA0;  // and its status
+    const Bytes bytes = concat({flawed, shortHeaderDisk(0x2B0, 256)});
+    const std::string counts =
+        "\"findingCounts\":{\"status\":2,\"deletedData\":1,\"repeatedId\":1}";
+    const std::string none = "\"findingCounts\":{}";
+    const std::string whole = jsonOf(bytes, kAllDisks, true);
+    EXPECT_NE(whole.find(counts + ",\"absentTracks\":163},{\"index\":1"), std::string::npos)
+        << whole;
+    EXPECT_NE(whole.find(none + ",\"absentTracks\":163}]}"), std::string::npos) << whole;
+    EXPECT_NE(jsonOf(bytes, 0, true).find(counts), std::string::npos);
+    const std::string second = jsonOf(bytes, 1, true);
+    EXPECT_NE(second.find(none), std::string::npos) << second;
+    EXPECT_EQ(jsonOf(bytes, kAllDisks, false).find("findingCounts"), std::string::npos);
 }
 
 // How the last disk's end compares with the file's, in the singular too.

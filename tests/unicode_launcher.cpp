@@ -16,16 +16,31 @@
 
 namespace {
 
+// The UTF-8 is decoded here, not by the system: WTF-8 (a lone surrogate's
+// own three bytes) gives the lone surrogate, as a name NTFS allows holds
+// it, where the system's decoder would put U+FFFD in its place.
 std::wstring fromHex(const char* hex)
 {
     std::string bytes;
     for (const char* p = hex; p[0] != '\0' && p[1] != '\0'; p += 2) {
         bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
     }
-    std::wstring wide(bytes.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                      &wide[0], static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(n));
+    std::wstring wide;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned long code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < bytes.size(); ++k) {
+            code = code << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        }
+        i += static_cast<std::size_t>(length);
+        if (code >= 0x10000) {
+            wide += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+            wide += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<wchar_t>(code);
+        }
+    }
     return wide;
 }
 

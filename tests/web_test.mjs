@@ -1,9 +1,10 @@
 // The page in two real browsers, Debian's Chromium and Firefox ESR, driven
 // by puppeteer-core (which runs on Debian 12's Node.js 18): the cut's files
 // against the native program's bytes, the map by keyboard and pointer, the
-// details beside the map, a sector's bytes, the disk summary, several disks,
-// colours and contrast, no long task while a large file is taken, drops
-// anywhere, and axe-core over each state of the page.
+// details beside the map, a record's bytes by its place in its track, the
+// disk summary with its counts of findings, several disks and a file of
+// more than 64, colours and contrast, no long task while a large file is
+// taken, drops anywhere, and axe-core over each state of the page.
 //   WEB_SITE=build-web/site WEB_NATIVE=build-web-native node --test tests/web_test.mjs
 // WEB_BROWSERS names the browsers to use (chromium,firefox); WEB_OUT is
 // where the screenshots go.
@@ -104,6 +105,27 @@ function makeImages() {
   write('hd', disk({ name: 'HD DISK', media: 0x20, tracks: 4, sectors: 8, n: 3 }));
   write('unformatted', disk({ name: 'BLANK', tracks: 4, unformatted: true }));
   write('two', Buffer.concat([disk({ name: 'FIRST', tracks: 2 }), disk({ name: '', media: 0x10, tracks: 3 })]));
+  // CRC errors on three tracks, a deleted-data mark, and a repeated ID:
+  // sector 12 of track 3 has the ID of its sector 4 (R 4), and bytes of
+  // its own.
+  const flawed = disk({ name: 'FLAWED', tracks: 4 });
+  flawed[recordAt(0, 2) + 7] = 0x10;
+  flawed[recordAt(1, 1) + 8] = 0xb0;
+  flawed[recordAt(2, 4) + 8] = 0xb0;
+  flawed[recordAt(3, 8) + 8] = 0xa0;
+  flawed[recordAt(3, 11) + 2] = 4;
+  write('flawed', flawed);
+  // 200 disks of 960 bytes: 64 are listed, and 136 * 960 bytes follow them.
+  write('many', Buffer.concat(Array.from({ length: 200 }, () => disk({ name: 'MANY', tracks: 1, sectors: 1 }))));
+  // A disk, then a header whose size of 0 leads back to itself: the scan
+  // takes it 63 times.
+  write('looping', Buffer.concat([disk({ name: 'FIRST', tracks: 1, sectors: 1 }), new Uint8Array(0x2b0)]));
+}
+
+// Where record `s` (0-based) of `track` lies in a disk() of 16 sectors of
+// 256 bytes to the track.
+function recordAt(track, s) {
+  return 0x2b0 + track * 16 * 272 + s * 272;
 }
 
 function cutNatively(image) {
@@ -209,6 +231,25 @@ async function mapCells(page) {
     track: row.track, kind: cell.kind, r: cell.record?.r ?? cell.missing?.r,
     files: cell.files.map((f) => f.file), index: cell.index ?? null,
   }))));
+}
+
+// The bytes the hex view shows.
+async function hexShown(page) {
+  const hex = await page.$eval('#hex', (e) => e.textContent);
+  return Buffer.from(hex.split('\n').flatMap((line) => line.slice(6, 53).trim().split(' ').map((b) => parseInt(b, 16))));
+}
+
+// The disk summary's rows: each term with its values.
+async function summaryRows(page) {
+  return page.$$eval('#summary > *', (items) => {
+    const rows = {};
+    let term = null;
+    for (const item of items) {
+      if (item.tagName === 'DT') rows[term = item.textContent] = [];
+      else rows[term].push(item.textContent);
+    }
+    return rows;
+  });
 }
 
 function contrast(a, b) {
@@ -373,6 +414,78 @@ for (const name of wanted) {
       await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().disk);
       assert.match(await page.$eval('#summary', (e) => e.textContent), /0x10 \(2DD\)/);
       await axe(page, 'two disks');
+      await page.close();
+    });
+
+    await t.test('a repeated ID: Enter shows each record its own bytes, and the title says which', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.flawed);
+      const image = fs.readFileSync(images.flawed);
+      const data = (track, s) => image.subarray(recordAt(track, s) + 16, recordAt(track, s) + 16 + 256);
+      assert.ok(!data(3, 11).equals(data(3, 3)));
+      const open = async (index) => {
+        await page.keyboard.press('Enter');
+        await page.waitForFunction((index) => window.wexelcutPage.current().sector?.index === index, {}, index);
+      };
+      await page.focus('#map');
+      for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+      for (let i = 0; i < 11; ++i) await page.keyboard.press('ArrowRight');
+      await open(11);
+      assert.equal(await page.$eval('#sector-title', (e) => e.textContent), 'Bytes of record 12 of track 3, the 2nd with ID C 1 H 1 R 4 N 1');
+      assert.ok((await hexShown(page)).equals(data(3, 11)), 'the second record with R 4 as shown');
+      const download = await page.$eval('#sector-download', (a) => ({ href: a.href, name: a.download }));
+      assert.equal(download.name, 'flawed-disk1-track3-record12-R4.bin');
+      assert.ok((await fetched(page, download.href)).equals(data(3, 11)));
+      // Enter took the focus to the bytes; the cursor stays where it was.
+      await page.focus('#map');
+      for (let i = 0; i < 8; ++i) await page.keyboard.press('ArrowLeft');
+      await open(3);
+      assert.equal(await page.$eval('#sector-title', (e) => e.textContent), 'Bytes of record 4 of track 3, the 1st with ID C 1 H 1 R 4 N 1');
+      assert.ok((await hexShown(page)).equals(data(3, 3)), 'the first record with R 4 as shown');
+      assert.equal(await page.$eval('#sector-download', (a) => a.download), 'flawed-disk1-track3-record4-R4.bin');
+      await page.select('#language', 'ja');
+      assert.equal(await page.$eval('#sector-title', (e) => e.textContent), 'トラック 3 のレコード 4 (ID C 1 H 1 R 4 N 1 の 1 番目) のバイト');
+      await page.select('#language', 'en');
+      // An ID that no other record of the track has keeps the usual title.
+      await page.focus('#map');
+      await page.keyboard.press('ArrowRight');
+      await open(4);
+      assert.equal(await page.$eval('#sector-title', (e) => e.textContent), 'Bytes of track 3, sector C 1 H 1 R 5 N 1');
+      assert.equal(await page.$eval('#sector-download', (a) => a.download), 'flawed-disk1-track3-R5.bin');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test("the file's disks and the bytes not listed, and each disk's findings, are summed up", async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.flawed);
+      assert.equal(await page.$eval('#disk-count', (e) => e.textContent), 'This file holds one disk.');
+      assert.deepEqual((await summaryRows(page)).Findings,
+        ['deleted-data mark: 1', 'CRC error or another read status: 3', 'repeated ID: 1']);
+      await openImage(page, images.many);
+      assert.equal(await page.$eval('#disk-count', (e) => e.textContent),
+        '64 disks listed; the file holds 130,560 more bytes after them. Choose one to see it:');
+      assert.equal((await page.$$('#disk-list button')).length, 64);
+      assert.equal((await summaryRows(page))['Its end'][0], 'where the next disk begins');
+      await page.click('#disk-list li:nth-child(64) button');
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 63 && window.wexelcutPage.current().disk);
+      const last = await summaryRows(page);
+      assert.deepEqual(last['Its end'], ['followed by 130,560 bytes of the file, not listed']);
+      assert.deepEqual(last.Findings, ['none']);
+      await axe(page, '200 disks');
+      await page.select('#language', 'ja');
+      assert.equal(await page.$eval('#disk-count', (e) => e.textContent),
+        '64 枚のディスクを示します。ファイルにはその後にさらに 130,560 バイトありますが、それは示しません。見るディスクを選んでください:');
+      assert.deepEqual((await summaryRows(page))['終わり'], ['この後にファイルの 130,560 バイトが続きますが、示しません']);
+      await openImage(page, images.flawed);
+      assert.deepEqual((await summaryRows(page))['所見'],
+        ['削除データマーク: 1', 'CRC エラーなどの読み取り状態: 3', '重複した ID: 1']);
+      await page.select('#language', 'en');
+      await openImage(page, images.looping);
+      assert.equal(await page.$eval('#disk-count', (e) => e.textContent),
+        'This file holds 64 disks, but disks 2–63 are the header of disk 1 again, as its size of 0 leads back to it.');
+      assert.equal((await page.$$('#disk-list button')).length, 2);
+      assert.deepEqual(errors, []);
       await page.close();
     });
 

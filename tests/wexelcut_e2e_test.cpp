@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "d88_builder.h"
+#include "fault_injection.h"
 #include "run_tool.h"
+#include "wexelcut_e2e.h"
 #include "wexelcut_version.h"
 
 namespace d88test {
@@ -26,69 +29,9 @@ namespace {
 
 const ToolCommand& command = toolUnderTest;
 
-// The texts, byte for byte (Shift-JIS).
-const std::string kRecognised =
-    "WEXEL(X1\x94\xc5)\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
-const std::string kCannotOpen =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab"
-    "\x82\xdc\x82\xb9\x82\xf1.\n";
-
-std::string cutting(const std::string& name)
-{
-    return "cutting ... " + name + "\n";
-}
-
-std::string cannotRead(const std::string& name)
-{
-    return name +
-           ": \x83\x66\x83\x42\x83\x58\x83\x4e\x82\xa9\x82\xe7\x93\xc7\x82\xdd\x8d\x9e"
-           "\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n";
-}
-
-std::string readOnly(const std::string& name, int wanted, int got)
-{
-    return name + ": " + std::to_string(wanted) + " \x83\x6f\x83\x43\x83\x67\x92\x86 " +
-           std::to_string(got) +
-           " \x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc"
-           "\x82\xb9\x82\xf1.\n";
-}
-
-std::string cannotWrite(const std::string& name)
-{
-    return name + ": \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n";
-}
-
-// The disk's files: name, first track, length. Every run starts at sector 1.
-struct FileRow {
-    const char* name;
-    int track;
-    int length;
-};
-
-// A table: one row to a line.
-// clang-format off
-const FileRow kFiles[] = {
-    {"PAGE01", 2, 0x7300},  {"PAGE02", 10, 0x2600}, {"PAGE03", 13, 0x3700},
-    {"PAGE04", 17, 0x5900}, {"PAGE05", 19, 0x3900}, {"PAGE06", 23, 0x4700},
-    {"PAGE07", 28, 0x5300}, {"PAGE08", 34, 0x4400}, {"PAGE09", 39, 0x3800},
-    {"PAGE10", 43, 0x4E00}, {"ENDING", 48, 0x4600},
-};
-// clang-format on
-
 Bytes prefix(const Bytes& bytes, std::size_t size)
 {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size));
-}
-
-std::map<std::string, Bytes> filesIn(const std::string& dir)
-{
-    std::map<std::string, Bytes> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
-            files[entry.path().filename().string()] = readFile(entry.path().string());
-        }
-    }
-    return files;
 }
 
 // ---- Command line and recognition -----------------------------------------
@@ -349,26 +292,6 @@ INSTANTIATE_TEST_SUITE_P(Wexelcut, Cut, testing::ValuesIn(kCutCases),
 
 // ---- Files made safely -------------------------------------------------------
 
-// Every name in a directory, links, FIFOs and dot files among them.
-std::vector<std::string> namesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    std::transform(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator(),
-                   std::back_inserter(names),
-                   [](const auto& entry) { return entry.path().filename().string(); });
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> theElevenNames()
-{
-    std::vector<std::string> names;
-    std::transform(std::begin(kFiles), std::end(kFiles), std::back_inserter(names),
-                   [](const FileRow& row) { return std::string(row.name); });
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // What stands under a file's name before the cut: it is replaced by the
 // file, never opened or written through, and what it led to is untouched.
 struct PlantCase {
@@ -486,7 +409,7 @@ TEST(Cut, IgnoredHangupStaysIgnored)
         const std::string cwd = dir.file("run" + std::to_string(moment));
         std::filesystem::create_directory(cwd);
         RunOptions options;
-        options.ignoreHangup = true;
+        options.ignored = SIGHUP;
         options.signal = SIGHUP;
         options.signalAfterMicroseconds = 200 * moment;
         const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
@@ -513,17 +436,6 @@ TEST(Cut, ClosedStandardInput)
     for (const FileRow& row : kFiles) {
         EXPECT_EQ(left.at(row.name), plainRun(disk, row.track, row.length)) << row.name;
     }
-}
-
-// The Wexel disk without track 2, so that PAGE01 cannot be read, and
-// without sector 11 of track 10, so that PAGE02 breaks off after 2,560 of
-// its 9,728 bytes.
-Disk unreadableAndBrokenOff()
-{
-    Disk disk = wexelDisk();
-    disk.tracks.erase(2);
-    disk.tracks[10].erase(disk.tracks[10].begin() + 10);
-    return disk;
 }
 
 // Standard output is flushed before each message on standard error, so the
@@ -611,8 +523,81 @@ TEST(Open, ReadErrorIsSaid)
     const ToolRun run = runTool(command, {path}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, path + ": Input/output error\n");
+    EXPECT_EQ(run.err, "wexelcut: " + path + ": Input/output error\n");
     EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// Each call through which the cut reaches its image, its files and its
+// streams fails in turn, once and from then on. Every run either cuts the
+// eleven files whole, or says truly why not: the image's I/O error
+// (status 1), or that a file cannot be written (status 2). Never a missing
+// sector or a short run for a failing drive, never another disk, and never
+// a wrong or short file, nor a temporary one, left behind.
+TEST(Faults, EachFailingCallIsSaidTruly)
+{
+    if (!faultsCanBeInjected(command)) {
+        GTEST_SKIP() << "strace cannot run the program here";
+    }
+    TempDir images;
+    // Larger than the stream's buffer, so that the cut reads it in pieces.
+    const std::string image = images.file("image.d88");
+    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    TempDir clean;
+    const ToolRun reference = runTool(command, {image}, clean.path());
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::map<std::string, Bytes> whole = filesIn(clean.path());
+    ASSERT_EQ(whole.size(), 11u);
+
+    const std::map<std::string, int> counts = countCalls(command, {image}, clean.path(), kIoCalls);
+    ASSERT_GT(counts.at("read") + counts.at("pread64"), 3)
+        << "the image is read in more than one piece";
+    const std::string ioError = "wexelcut: " + image + ": Input/output error\n";
+    std::map<int, int> byStatus;
+    for (const Fault& fault : everyFault(counts)) {
+        TempDir dir;
+        const ToolRun run = runWithFault(command, {image}, dir.path(), fault);
+        ++byStatus[run.status];
+        const std::map<std::string, Bytes> left = filesIn(dir.path());
+        for (const auto& [name, bytes] : left) {
+            EXPECT_TRUE(whole.count(name) == 1 && whole.at(name) == bytes)
+                << fault.describe() << ": " << name << " left wrong";
+        }
+        switch (run.status) {
+        case 0: EXPECT_EQ(left, whole) << fault.describe(); break;
+        case 1:
+            EXPECT_TRUE(run.err == ioError || run.err == kCannotOpen)
+                << fault.describe() << ": " << run.err;
+            break;
+        case 2:
+            for (std::size_t at = 0, end = 0; at < run.err.size(); at = end + 1) {
+                end = run.err.find('\n', at);
+                const std::string line = run.err.substr(at, end - at + 1);
+                const std::string name = line.substr(0, line.find(':'));
+                EXPECT_EQ(line, cannotWrite(name)) << fault.describe();
+                EXPECT_EQ(left.count(name), 0u) << fault.describe();
+            }
+            break;
+        case 127:
+            // A dynamic build (a sanitizer's) failing while the system loads it.
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos)
+                << fault.describe() << ": " << run.err;
+            EXPECT_TRUE(left.empty()) << fault.describe();
+            break;
+        default:
+            ADD_FAILURE() << fault.describe() << ": status " << run.status << ", signal "
+                          << run.signal << "\n"
+                          << run.err;
+        }
+    }
+    std::string figures;
+    for (const auto& [call, count] : counts) {
+        figures += " " + call + " " + std::to_string(count);
+    }
+    for (const auto& [status, runs] : byStatus) {
+        figures += "; status " + std::to_string(status) + ": " + std::to_string(runs) + " runs";
+    }
+    RecordProperty("figures", figures);
+    std::printf("calls of a cut:%s\n", figures.c_str());
 }
 
 // A path's control characters reach the terminal escaped.
@@ -626,7 +611,7 @@ TEST(Open, ControlCharactersInAPathAreEscaped)
     ASSERT_EQ(symlink(target.c_str(), dir.file("\x1b]0;title\x07.d88").c_str()), 0);
     const ToolRun run = runTool(command, {"\x1b]0;title\x07.d88"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "\\x1b]0;title\\x07.d88: Input/output error\n");
+    EXPECT_EQ(run.err, "wexelcut: \\x1b]0;title\\x07.d88: Input/output error\n");
 }
 
 // A FIFO with no writer and a device that never ends are refused at once.
@@ -702,8 +687,10 @@ const std::string kCannotOpenUtf8 = u8"ファイルをオープンできませ�
 
 struct EncodingCase {
     const char* name;
-    const char* locale;
-    bool utf8;  // for a POSIX program; the Windows one writes Shift-JIS to any file
+    const char* locale;      // LC_ALL; "" for unset
+    bool utf8;               // for a POSIX program; the Windows one writes Shift-JIS to any file
+    const char* ctype = "";  // LC_CTYPE and LANG, unset when ""
+    const char* lang = "";
 };
 
 void PrintTo(const EncodingCase& c, std::ostream* os)
@@ -728,6 +715,7 @@ TEST_P(Encoding, TextsFollowTheLocale)
 
     RunOptions options;
     options.locale = GetParam().locale;
+    options.environment = {{"LC_CTYPE", GetParam().ctype}, {"LANG", GetParam().lang}};
     ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
     EXPECT_EQ(run.status, 2);
     const std::string out =
@@ -752,8 +740,21 @@ const EncodingCase kEncodingCases[] = {
     {"CLocale", "C", false},
     {"PosixLocale", "POSIX", false},
     {"Utf8Locale", "C.UTF-8", true},
-    // Not installed here: setlocale fails, and the texts stay Shift-JIS.
-    {"LocaleNotInstalled", "xx_XX.UTF-8", false},
+    {"Utf8LocaleByLcCtype", "", true, "C.UTF-8", "C"},
+    // Not installed here: setlocale fails, and the name of the locale asked
+    // for says the codeset, whatever its case and spelling.
+    {"LocaleNotInstalled", "xx_XX.UTF-8", true},
+    {"LocaleNotInstalledUtf8InLowerCase", "xx_XX.utf8", true},
+    {"LocaleNotInstalledWithModifier", "xx_XX.Utf-8@euro", true},
+    {"LocaleNotInstalledOtherCodeset", "xx_XX.ISO-8859-1", false},
+    {"LocaleNotInstalledLongerCodeset", "xx_XX.UTF-88", false},
+    {"LocaleNotInstalledUtf16", "xx_XX.UTF-16", false},
+    {"LocaleNotInstalledNoCodeset", "xx_XX", false},
+    // The first set of LC_ALL, LC_CTYPE and LANG decides.
+    {"NotInstalledLcCtypeOverLang", "", true, "xx_XX.UTF-8", "xx_XX.ISO-8859-1"},
+    {"NotInstalledLcAllOverLang", "xx_XX.ISO-8859-1", false, "", "xx_XX.UTF-8"},
+    {"NotInstalledLcAllOverLcCtype", "xx_XX.ISO-8859-1", false, "xx_XX.UTF-8", ""},
+    {"NotInstalledLangAlone", "", true, "", "xx_XX.UTF-8"},
 };
 // clang-format on
 

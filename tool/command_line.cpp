@@ -1,5 +1,6 @@
 #include "tool/command_line.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -22,7 +23,63 @@ constexpr int kMaxArguments = 8;
 constexpr int kArgumentBytes = 8 * 32768 * 3;
 char argumentBytes[kArgumentBytes];
 char* arguments[kMaxArguments + 1];
+
+// The bytes of an argument that holds a lone surrogate (a name NTFS takes):
+// each code point as UTF-8 writes it, a lone surrogate's own three bytes
+// too (WTF-8). No UTF-8 decoder takes those bytes, so the name opens no
+// file, where U+FFFD in its place would open another. Returns the bytes
+// written, the terminator included; 0 when they do not fit.
+int wtf8(const wchar_t* wide, char* dest, int room)
+{
+    int used = 0;
+    for (const wchar_t* p = wide;; ++p) {
+        std::uint32_t code = static_cast<std::uint16_t>(p[0]);
+        const std::uint32_t next = static_cast<std::uint16_t>(p[1]);
+        if (code >= 0xD800 && code < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+            ++p;
+        }
+        const int length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (used + length > room) {
+            return 0;
+        }
+        constexpr std::uint32_t kLeads[] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
+        dest[used++] =
+            static_cast<char>(length == 1 ? code : kLeads[length] | code >> (6 * (length - 1)));
+        for (int shift = 6 * (length - 2); shift >= 0; shift -= 6) {
+            dest[used++] = static_cast<char>(0x80 | ((code >> shift) & 0x3F));
+        }
+        if (code == 0) {
+            return used;
+        }
+    }
+}
 #endif
+
+// The length of the well-formed UTF-8 sequence at p (Unicode's table of
+// well-formed byte sequences: no overlong form, no surrogate, nothing past
+// U+10FFFF), 0 when none starts there. The terminator ends any sequence.
+int utf8Length(const unsigned char* p)
+{
+    const unsigned char c = p[0];
+    auto in = [](unsigned char byte, unsigned char low, unsigned char high) {
+        return byte >= low && byte <= high;
+    };
+    if (in(c, 0xC2, 0xDF)) {
+        return in(p[1], 0x80, 0xBF) ? 2 : 0;
+    }
+    if (in(c, 0xE0, 0xEF)) {
+        const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = c == 0xED ? 0x9F : 0xBF;
+        return in(p[1], low, high) && in(p[2], 0x80, 0xBF) ? 3 : 0;
+    }
+    if (in(c, 0xF0, 0xF4)) {
+        const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
+        return in(p[1], low, high) && in(p[2], 0x80, 0xBF) && in(p[3], 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -38,8 +95,11 @@ int utf8Arguments(int argc, char** argv, char**& args)
     int used = 0;
     int kept = 0;
     for (; kept < count && kept < kMaxArguments; ++kept) {
-        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[kept], -1, argumentBytes + used,
-                                          kArgumentBytes - used, nullptr, nullptr);
+        int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[kept], -1,
+                                    argumentBytes + used, kArgumentBytes - used, nullptr, nullptr);
+        if (n == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+            n = wtf8(wide[kept], argumentBytes + used, kArgumentBytes - used);
+        }
         if (n == 0) {
             break;
         }
@@ -61,15 +121,22 @@ int utf8Arguments(int argc, char** argv, char**& args)
 const char* shown(const char* text, char* dest, std::size_t size)
 {
     std::size_t used = 0;
-    for (const char* p = text; *p != '\0' && used + 5 <= size; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    // Each step leaves room for an escape and the terminator.
+    while (*p != '\0' && used + 5 <= size) {
+        const unsigned char c = *p;
+        const int length = c >= 0x80 ? utf8Length(p) : 1;
+        // U+0080 to U+009F, the C1 controls as UTF-8 writes them.
+        const bool c1InUtf8 = c == 0xC2 && length == 2 && p[1] <= 0x9F;
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F && length == 0) || c1InUtf8) {
             used += static_cast<std::size_t>(std::snprintf(dest + used, size - used, "\\x%02x", c));
+            ++p;
         } else {
-            dest[used++] = static_cast<char>(c);
+            for (int i = 0; i < (length == 0 ? 1 : length); ++i) {
+                dest[used++] = static_cast<char>(*p++);
+            }
         }
     }
-    // Each step above leaves room for the terminator.
     if (size > 0) {
         dest[used] = '\0';
     }

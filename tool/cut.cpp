@@ -92,6 +92,11 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
         image.stepRun(at);
     }
 
+    outcome.leftBehind[0] = '\0';
+    if (image.failed()) {
+        outcome.state = CutState::kReadError;
+        return false;
+    }
     if (outcome.got == 0) {
         outcome.state = CutState::kNotRead;
         return false;
@@ -99,27 +104,39 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
     // The file keeps its full length, but what the run did not reach is
     // zero, never what an earlier file left in the buffer.
     std::memset(dataBuffer + outcome.got, 0, static_cast<std::size_t>(entry.length - outcome.got));
-    if (!replaceFile(entry.name, dataBuffer, static_cast<std::size_t>(entry.length))) {
-        outcome.state = CutState::kNotWritten;
-    } else {
+    switch (replaceFile(entry.name, dataBuffer, static_cast<std::size_t>(entry.length),
+                        outcome.leftBehind)) {
+    case Replaced::kYes:
         outcome.state = outcome.got < entry.length ? CutState::kShort : CutState::kWhole;
+        break;
+    case Replaced::kNo: outcome.state = CutState::kNotWritten; break;
+    case Replaced::kKeptFile: outcome.state = CutState::kIsImage; break;
     }
     return outcome.state == CutState::kWhole;
 }
 
 int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines])
 {
+    if (outcome.state == CutState::kReadError) {
+        return 0;
+    }
     if (outcome.state == CutState::kNotRead) {
-        lines[0] = {&kCannotReadText, true};
+        lines[0] = {&kCannotReadText, true, false};
         return 1;
     }
     int count = 0;
-    lines[count++] = {&kCuttingText, false};
+    lines[count++] = {&kCuttingText, false, false};
     if (outcome.got < outcome.wanted) {
-        lines[count++] = {&kReadOnlyText, true};
+        lines[count++] = {&kReadOnlyText, true, false};
     }
     if (outcome.state == CutState::kNotWritten) {
-        lines[count++] = {&kCannotWriteText, true};
+        lines[count++] = {&kCannotWriteText, true, false};
+    }
+    if (outcome.state == CutState::kIsImage) {
+        lines[count++] = {&kIsImageText, true, false};
+    }
+    if (outcome.leftBehind[0] != '\0') {
+        lines[count++] = {&kLeftBehindText, true, true};
     }
     return count;
 }

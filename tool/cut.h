@@ -9,6 +9,7 @@
 
 #include "reader/d88_image.h"
 #include "tool/messages.h"
+#include "tool/safe_write.h"
 
 // Windows' MAX_PATH, the longest name a row could hold.
 constexpr int kCutNameSize = 260;
@@ -36,6 +37,9 @@ enum class CutState {
     kShort,       // the run broke off; the file keeps its length, the rest zero
     kNotRead,     // its first sector cannot be read: no file
     kNotWritten,  // read, whole or short, but the file cannot be written
+    kReadError,   // the image itself failed to read (image.failed()): no file, and the
+                  // cut stops, since every later outcome would be false
+    kIsImage,     // read, but its name is the image's own file, which is not replaced
 };
 
 // One sector the run stepped to, and whether it was read whole.
@@ -50,6 +54,9 @@ struct CutOutcome {
     int got;     // the bytes read: all of them, or the whole sectors before a missing or short one
     int sectorCount;
     CutSector sectors[kMaxRunSectors];
+    // A file not written whose temporary file could not be removed: that
+    // file's name; "" otherwise.
+    char leftBehind[kTemporaryNameSize];
 };
 
 // Whether the image is the Wexel disk's X1 edition: the boot sector of its
@@ -58,19 +65,23 @@ struct CutOutcome {
 bool recognise(D88Image& image);
 
 // Cuts the row's file into the current directory and says how it went;
-// true when it was cut whole.
+// true when it was cut whole. A read of the image that fails with an error
+// is never taken for a missing or short sector: the file is not written.
 bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome);
 
 // A line the run prints for one file, in order: its text, and whether it
 // goes to standard error. Each text takes the file's name, then the bytes
-// wanted and the bytes read.
+// wanted and the bytes read; one about the temporary file takes its name,
+// the outcome's leftBehind, in place of the file's.
 struct CutLine {
     const Text* text;
     bool error;
+    bool aboutTemporary;
 };
-constexpr int kMaxCutLines = 3;
+constexpr int kMaxCutLines = 4;
 
-// The lines for an outcome; returns how many.
+// The lines for an outcome; returns how many. A read error has none of
+// its own: it is the image's error, said once for the run.
 int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines]);
 
 #endif

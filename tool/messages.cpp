@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -9,6 +10,7 @@
 #include <windows.h>
 #else
 #include <langinfo.h>
+#include <strings.h>
 #endif
 
 // The texts, one form to a line. The full stop is ASCII in every form.
@@ -38,6 +40,16 @@ const Text kCannotWriteText = {
     "%s: \x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.\n",
     u8"%s: 書き込めません.\n",
     u"%s: 書き込めません.\n",
+};
+const Text kIsImageText = {
+    "%s: \x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xcc\x83\x43\x83\x81\x81\x5b\x83\x57\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc8\x82\xcc\x82\xc5\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xdc\x82\xb9\x82\xf1.\n",
+    u8"%s: 読み込み中のイメージファイルなので上書きしません.\n",
+    u"%s: 読み込み中のイメージファイルなので上書きしません.\n",
+};
+const Text kLeftBehindText = {
+    "%s: \x88\xea\x8e\x9e\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8d\xed\x8f\x9c\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n",
+    u8"%s: 一時ファイルを削除できません.\n",
+    u"%s: 一時ファイルを削除できません.\n",
 };
 // clang-format on
 
@@ -91,6 +103,22 @@ HANDLE consoleOf(std::FILE* stream)
 }
 #endif
 
+#ifndef _WIN32
+// Whether a locale's name says UTF-8 (language_TERRITORY.codeset@modifier):
+// its codeset is UTF-8 or utf8, in any case.
+bool namesUtf8(const char* locale)
+{
+    const char* codeset = std::strchr(locale, '.');
+    if (codeset == nullptr) {
+        return false;
+    }
+    ++codeset;
+    const std::size_t length = std::strcspn(codeset, "@");
+    return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) ||
+           (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
+}
+#endif
+
 }  // namespace
 
 TextForm terminalTextForm()
@@ -98,10 +126,21 @@ TextForm terminalTextForm()
 #ifdef _WIN32
     return TextForm::kShiftJis;
 #else
-    return std::setlocale(LC_CTYPE, "") != nullptr &&
-                   std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0
-               ? TextForm::kUtf8
-               : TextForm::kShiftJis;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? TextForm::kUtf8
+                                                               : TextForm::kShiftJis;
+    }
+    // A locale that is not installed still says what the terminal shows:
+    // the one that would have been taken, as POSIX orders them (LC_ALL over
+    // LC_CTYPE over LANG, an empty one as unset).
+    const char* const kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* name : kVariables) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            return namesUtf8(value) ? TextForm::kUtf8 : TextForm::kShiftJis;
+        }
+    }
+    return TextForm::kShiftJis;
 #endif
 }
 

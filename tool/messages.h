@@ -23,12 +23,16 @@ extern const Text kCannotOpenText;   // "Cannot open the file."
 extern const Text kCannotReadText;   // "NAME: cannot read from the disk."
 extern const Text kReadOnlyText;     // "NAME: only READ of TOTAL bytes could be read."
 extern const Text kCannotWriteText;  // "NAME: cannot write."
+extern const Text kIsImageText;      // "NAME: the image file being read; not overwritten."
+extern const Text kLeftBehindText;   // "TEMPORARY: the temporary file cannot be removed."
 
 // How texts are written to a stream that is not a Windows console.
 enum class TextForm { kShiftJis, kUtf8 };
 
 // The form the locale of the environment asks for: UTF-8 when its
-// character set is UTF-8 (POSIX), Shift-JIS otherwise and on Windows.
+// character set is UTF-8 (POSIX), Shift-JIS otherwise and on Windows. Where
+// the locale is not installed, UTF-8 when the name it was asked by (the
+// first set of LC_ALL, LC_CTYPE and LANG) has the codeset UTF-8 or utf8.
 // Asked once at the start of a run.
 TextForm terminalTextForm();
 

@@ -6,27 +6,44 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+// clang-format off
+#include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
-#include <windows.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
 #endif
 
 namespace {
 
-// The temporary file being written, for a signal that ends the run while it
-// exists: the one piece of state a signal handler can reach.
-constexpr std::size_t kTempNameSize = 512;
 #ifdef _WIN32
-wchar_t pendingName[kTempNameSize];
+using SystemChar = wchar_t;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 #else
-char pendingName[kTempNameSize];
+using SystemChar = char;
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 #endif
+
+// The temporary file being written, for a signal that ends the run while it
+// exists: the one piece of state a signal handler can reach. Its name as a
+// message says it, and as the system takes it.
+char temporaryName[kTemporaryNameSize];
+SystemChar pendingName[kTemporaryNameSize];
 volatile std::sig_atomic_t pending = 0;
 
 extern "C" void removePendingAndEnd(int number)
@@ -43,100 +60,257 @@ extern "C" void removePendingAndEnd(int number)
     std::raise(number);
 }
 
-#ifdef _WIN32
-using Name = wchar_t[kTempNameSize];
-
-// The names are the cut table's, ASCII, whose UTF-16 is the same values.
-bool widen(const char* name, Name& wide)
-{
-    std::size_t i = 0;
-    for (; name[i] != '\0'; ++i) {
-        if (i + 1 >= kTempNameSize) {
-            return false;
-        }
-        wide[i] = static_cast<unsigned char>(name[i]);
-    }
-    wide[i] = L'\0';
-    return true;
-}
-
-}  // namespace
-
-bool replaceFile(const char* name, const std::uint8_t* data, std::size_t length)
-{
-    Name target;
-    if (!widen(name, target)) {
-        return false;
-    }
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char temporary[kTempNameSize];
-        const int used =
-            std::snprintf(temporary, sizeof temporary, ".%s.%d-%d.tmp", name, _getpid(), attempt);
-        if (used < 0 || static_cast<std::size_t>(used) >= sizeof temporary ||
-            !widen(temporary, pendingName)) {
-            return false;
-        }
-        fd = _wopen(pendingName, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (fd < 0) {
-        return false;
-    }
-    pending = 1;
-    bool written = true;
-    for (std::size_t done = 0; written && done < length;) {
-        const unsigned chunk =
-            static_cast<unsigned>(length - done < 0x10000 ? length - done : 0x10000);
-        const int n = _write(fd, data + done, chunk);
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
-    }
-    written = _close(fd) == 0 && written;
-    written = written && MoveFileExW(pendingName, target, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!written) {
-        _wunlink(pendingName);
-    }
-    pending = 0;
-    return written;
-}
-#else
 // Signals that would remove the temporary file wait while it is created or
-// renamed, so that `pending` always says whether it exists.
+// renamed, so that `pending` always says whether it exists. Windows runs a
+// handler in a thread of its own and has nothing to hold.
 class SignalsHeld {
 public:
     SignalsHeld()
     {
+#ifndef _WIN32
         sigset_t held;
         sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
+        for (const int number : kEndingSignals) {
+            sigaddset(&held, number);
+        }
         sigprocmask(SIG_BLOCK, &held, &before);
+#endif
     }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+#ifndef _WIN32
+    ~SignalsHeld()
+    {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+#endif
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
+#ifndef _WIN32
 private:
     sigset_t before;
+#endif
 };
 
-// A new file of the temporary name, mode 0666 less the umask; never a link
-// followed or a file that was there.
+// Fills the buffer from the system's random source.
+bool systemRandom(void* buffer, std::size_t size)
+{
+#ifdef _WIN32
+    return BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(size),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+#else
+#ifdef __linux__
+    ssize_t got = -1;
+    do {
+        got = getrandom(buffer, size, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(size)) {
+        return true;
+    }
+#endif
+    const int fd = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool drawn = read(fd, buffer, size) == static_cast<ssize_t>(size);
+    close(fd);
+    return drawn;
+#endif
+}
+
+// 64 bits from the system's random source, drawn 16 at a time so that a
+// run makes one call for all of its names. Where there is no such source
+// the clocks and a count stand in: the names are then foreseeable, but
+// still never open anything that was there.
+std::uint64_t randomPart()
+{
+    static std::uint64_t pool[16];
+    static int left = 0;
+    if (left == 0) {
+        if (!systemRandom(pool, sizeof pool)) {
+            // splitmix64's steps over the clocks and a count.
+            static std::uint64_t count = 0;
+            for (std::uint64_t& bits : pool) {
+                std::uint64_t z = static_cast<std::uint64_t>(std::time(nullptr)) +
+                                  static_cast<std::uint64_t>(std::clock()) +
+                                  ++count * 0x9E3779B97F4A7C15u;
+                z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+                z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+                bits = z ^ (z >> 31);
+            }
+        }
+        left = 16;
+    }
+    return pool[--left];
+}
+
+// The name as the system takes it: on Windows UTF-16, whose values for the
+// names here (the cut table's, ASCII) are the same.
+bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
+{
+    std::size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i + 1 >= kTemporaryNameSize) {
+            return false;
+        }
+        out[i] = static_cast<SystemChar>(static_cast<unsigned char>(name[i]));
+    }
+    out[i] = 0;
+    return true;
+}
+
+// What a file is, beside its names: a name that is the kept file leads to
+// the same identity.
+struct Identity {
+    bool known;
+#ifdef _WIN32
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+#else
+    dev_t device;
+    ino_t inode;
+#endif
+};
+Identity kept{};
+
+#ifdef _WIN32
+// The identity of the file the path names; links are followed unless
+// `flags` holds FILE_FLAG_OPEN_REPARSE_POINT.
+Identity identify(const wchar_t* path, DWORD flags)
+{
+    Identity id{};
+    const HANDLE handle =
+        CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return id;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    id.known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    id.volume = info.dwVolumeSerialNumber;
+    id.indexHigh = info.nFileIndexHigh;
+    id.indexLow = info.nFileIndexLow;
+    return id;
+}
+
+// The name itself, not what a link leads to: that is what a rename replaces.
+bool isKept(const wchar_t* name)
+{
+    const Identity id = identify(name, FILE_FLAG_OPEN_REPARSE_POINT);
+    return kept.known && id.known && id.volume == kept.volume && id.indexHigh == kept.indexHigh &&
+           id.indexLow == kept.indexLow;
+}
+
+int createExclusive(const wchar_t* name)
+{
+    return _wopen(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t length)
+{
+    for (std::size_t done = 0; done < length;) {
+        const unsigned chunk =
+            static_cast<unsigned>(length - done < 0x10000 ? length - done : 0x10000);
+        const int n = _write(fd, data + done, chunk);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool closeFile(int fd)
+{
+    return _close(fd) == 0;
+}
+
+bool renameOver(const wchar_t* from, const wchar_t* to)
+{
+    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// Whether the name is gone: a delete that Windows (or Wine, which removes
+// the file only as its handle closes) takes without removing anything
+// still leaves the file to be seen.
+bool removeFile(const wchar_t* name)
+{
+    _wunlink(name);
+    return GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES;
+}
+
+long processId()
+{
+    return _getpid();
+}
+#else
+bool isKept(const char* name)
+{
+    struct stat info {};
+    return kept.known && lstat(name, &info) == 0 && info.st_dev == kept.device &&
+           info.st_ino == kept.inode;
+}
+
+// A new file, mode 0666 less the umask; never a link followed or a file
+// that was there.
+int createExclusive(const char* name)
+{
+    return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t length)
+{
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = write(fd, data + done, length - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool closeFile(int fd)
+{
+    return close(fd) == 0;
+}
+
+bool renameOver(const char* from, const char* to)
+{
+    return rename(from, to) == 0;
+}
+
+bool removeFile(const char* name)
+{
+    return unlink(name) == 0 || errno == ENOENT;
+}
+
+long processId()
+{
+    return static_cast<long>(getpid());
+}
+#endif
+
+// A new temporary file for `name`, its descriptor; -1 when none can be
+// made. A name that stands already (planted, or another run's) is passed
+// over for another.
 int createTemporary(const char* name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int used = std::snprintf(pendingName, sizeof pendingName, ".%s.%ld-%d.tmp", name,
-                                       static_cast<long>(getpid()), attempt);
-        if (used < 0 || static_cast<std::size_t>(used) >= sizeof pendingName) {
+        // cppcheck-suppress unusedVariable ; it holds the signals while it lives
+        const SignalsHeld held;
+        const int used =
+            std::snprintf(temporaryName, sizeof temporaryName, ".%s.%ld-%016llx.tmp", name,
+                          processId(), static_cast<unsigned long long>(randomPart()));
+        if (used < 0 || static_cast<std::size_t>(used) >= sizeof temporaryName ||
+            !toSystem(temporaryName, pendingName)) {
             return -1;
         }
-        const SignalsHeld held;
-        const int fd =
-            open(pendingName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = createExclusive(pendingName);
         if (fd >= 0) {
             pending = 1;
             return fd;
@@ -148,52 +322,74 @@ int createTemporary(const char* name)
     return -1;
 }
 
+// Only a signal that would end the run is taken over: one the run was
+// started with ignored stays ignored, and one that a program running the
+// cut inside itself handles (a fuzzer's SIGALRM) keeps its handler.
+void guard(int number)
+{
+    const auto before = std::signal(number, removePendingAndEnd);
+    if (before != SIG_DFL && before != SIG_ERR) {
+        std::signal(number, before);
+    }
+}
+
 }  // namespace
 
-bool replaceFile(const char* name, const std::uint8_t* data, std::size_t length)
+void keepFile(const char* path)
 {
+    kept = Identity{};
+#ifdef _WIN32
+    // The longest path Windows takes, with its terminator.
+    constexpr int kMaxWidePath = 32768;
+    wchar_t wide[kMaxWidePath];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) != 0) {
+        kept = identify(wide, 0);
+    }
+#else
+    struct stat info {};
+    if (stat(path, &info) == 0) {
+        kept = {true, info.st_dev, info.st_ino};
+    }
+#endif
+}
+
+Replaced replaceFile(const char* name, const std::uint8_t* data, std::size_t length,
+                     char (&leftBehind)[kTemporaryNameSize])
+{
+    leftBehind[0] = '\0';
+    SystemChar target[kTemporaryNameSize];
+    if (!toSystem(name, target)) {
+        return Replaced::kNo;
+    }
+    if (isKept(target)) {
+        return Replaced::kKeptFile;
+    }
     const int fd = createTemporary(name);
     if (fd < 0) {
-        return false;
+        return Replaced::kNo;
     }
-    bool written = true;
-    for (std::size_t done = 0; written && done < length;) {
-        const ssize_t n = write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
-    }
+    bool written = writeAll(fd, data, length);
     // A full disk often shows up only when the file is closed.
-    written = close(fd) == 0 && written;
+    written = closeFile(fd) && written;
+    // cppcheck-suppress unusedVariable ; it holds the signals while it lives
     const SignalsHeld held;
-    written = written && rename(pendingName, name) == 0;
-    if (!written) {
-        unlink(pendingName);
+    written = written && renameOver(pendingName, target);
+    if (!written && !removeFile(pendingName)) {
+        std::memcpy(leftBehind, temporaryName, sizeof leftBehind);
     }
     pending = 0;
-    return written;
-}
-#endif
-
-// A signal the run was started with ignored (as nohup leaves SIGHUP) stays
-// ignored.
-static void guard(int number)
-{
-    if (std::signal(number, removePendingAndEnd) == SIG_IGN) {
-        std::signal(number, SIG_IGN);
-    }
+    return written ? Replaced::kYes : Replaced::kNo;
 }
 
 void guardTemporaryFiles()
 {
-    guard(SIGINT);
-    guard(SIGTERM);
-#ifdef SIGHUP
-    guard(SIGHUP);
-#endif
+    for (const int number : kEndingSignals) {
+        guard(number);
+    }
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }

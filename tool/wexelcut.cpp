@@ -27,7 +27,8 @@ void printOutcome(TextForm form, const CutEntry& row, const CutOutcome& outcome)
         if (lines[i].error) {
             std::fflush(stdout);
         }
-        writeText(lines[i].error ? stderr : stdout, form, lines[i].text, row.name, outcome.wanted,
+        writeText(lines[i].error ? stderr : stdout, form, lines[i].text,
+                  lines[i].aboutTemporary ? outcome.leftBehind : row.name, outcome.wanted,
                   outcome.got);
     }
 }
@@ -44,13 +45,25 @@ int finishOutput()
     return 0;
 }
 
+// "wexelcut: IMAGE: REASON", after what standard output holds so far.
+int sayReadError(const char* image, const D88Image& diskImage)
+{
+    char path[kShownSize];
+    std::fflush(stdout);
+    std::fprintf(stderr, "wexelcut: %s: %s\n", shown(image, path, sizeof path),
+                 std::strerror(diskImage.errorNumber()));
+    return 1;
+}
+
 }  // namespace
 
 int wexelcutMain(int argc, char* argv[])
 {
     // The one argument is an image's path; an image named like an option
-    // is reached as ./-h.
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut";
+    // is reached as ./-h. The name the program was started by is shown
+    // safely, as a path is.
+    char program[kShownSize];
+    shown(argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut", program, sizeof program);
     const char* kUsage = "Usage: %s [d88file]\n";
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::printf(kUsage, program);
@@ -73,26 +86,32 @@ int wexelcutMain(int argc, char* argv[])
         writeText(stderr, form, &kCannotOpenText);
         return 1;
     }
+    keepFile(argv[1]);
 
+    // A read or seek of the image that failed is not a disk of another
+    // kind, nor a missing sector: it is said as the image's error, with the
+    // system's reason, and ends the run. Files already cut stay; a failing
+    // drive seldom recovers, and every later line would be false.
     const bool recognised = recognise(diskImage);
-    // A read that failed is not a disk of another kind: say so, with the
-    // system's reason.
     if (diskImage.failed()) {
-        char path[kShownSize];
-        std::fprintf(stderr, "%s: %s\n", shown(argv[1], path, sizeof path),
-                     std::strerror(diskImage.errorNumber()));
-        return 1;
+        return sayReadError(argv[1], diskImage);
     }
 
-    int status = 0;
     // Another disk ends the run quietly, so that cutters for other disks
-    // can be run over the same image.
+    // can be run over the same image. The progress lines are not the
+    // product: where standard output cannot be written (a closed pipe, a
+    // full disk) they are lost, and the cut and its status are as they
+    // would have been.
+    int status = 0;
     if (recognised) {
         writeText(stdout, form, &kRecognisedText);
         for (const CutEntry* row = cutTable(); row->sector != 0; ++row) {
             CutOutcome outcome;
             if (!cutFile(diskImage, *row, outcome)) {
                 status = 2;
+            }
+            if (outcome.state == CutState::kReadError) {
+                return sayReadError(argv[1], diskImage);
             }
             printOutcome(form, *row, outcome);
         }

@@ -48,6 +48,8 @@ const words = {
     someShort: (n) => `${n} of the eleven files could not be cut whole.`,
     disksTitle: 'Disks in the file',
     diskCount: (n) => (n === 1 ? 'This file holds one disk.' : `This file holds ${n} disks. Choose one to see it:`),
+    disksListed: (n, more) => `${n} disks listed; the file holds ${more.toLocaleString('en')} more byte${more === 1 ? '' : 's'} after them. Choose one to see it:`,
+    disksRepeat: (n, from) => `This file holds ${n} disks, but disk${from === n - 1 ? ` ${from} is` : `s ${from}–${n - 1} are`} the header of disk ${from - 1} again, as its size of 0 leads back to it.`,
     diskButton: (i, name) => `Disk ${i + 1}: ${name}`,
     noName: '(no name)',
     summaryTitle: (i, name) => `Disk ${i + 1}: ${name}`,
@@ -60,9 +62,12 @@ const words = {
     tableForm: (entries, size) => `a table of ${entries} track entries; the header is ${size} bytes`,
     endsAtFileEnd: 'where the file ends',
     endsBeforeNext: 'where the next disk begins',
+    endsBeforeUnlisted: (more) => `followed by ${more.toLocaleString('en')} byte${more === 1 ? '' : 's'} of the file, not listed`,
     noFindings: 'none',
+    counted: (name, n) => `${name}: ${n}`,
+    codes: { singleDensity: 'single density', densityByte: 'another density byte', countDiffers: "a sector count other than the first sector's", offTrack: 'C and H of another track', unformatted: 'unformatted track', noSector: 'a track whose first header the file cuts short', truncated: 'a track the end of the file cuts short', countZero: 'a track that a sector count of 0 ends', tooManyRecords: 'a track of more records than are read', joinsTrack: "a track that runs into another's records", overlapsTrack: "a track whose next header overlaps another's", surveyFull: 'a track past the records the survey lists', atDiskEnd: "a track at the disk's end" },
     unformattedDisk: 'This disk is unformatted: no track holds a sector.',
-    states: { present: 'tracks', unformatted: 'unformatted', absent: 'absent', sameAs: 'repeat an earlier track', insideHeader: 'inside the header', pastDiskSize: "past the disk's size", notATrack: "past the table's end" },
+    states: { present: 'tracks', unformatted: 'unformatted', absent: 'absent', sameAs: 'repeat an earlier track', insideHeader: 'inside the header', pastDiskSize: "past the disk's size", nextDisk: "the next disk's start", notATrack: "past the table's end" },
     mapTitle: 'Disk map',
     skipMap: 'Skip past the map',
     mapHelp: "One row per track, one square per sector record, in the order the image stores them; wider squares hold larger sectors. Arrow keys move between squares, Home and End go to a track's first and last, Page Up and Page Down move eight tracks, Enter shows the sector's bytes.",
@@ -73,7 +78,7 @@ const words = {
     detailsTitle: 'Square',
     detailsNone: 'Point at a square, or move to one with the arrow keys, to see it here.',
     trackRow: (t) => `track ${t}`,
-    trackNote: { absent: 'absent', insideHeader: 'table entry inside the disk header', pastDiskSize: "table entry past the disk's size", notATrack: "past the header's table", unformatted: 'unformatted', sameAs: (t) => `the records of track ${t}` },
+    trackNote: { absent: 'absent', insideHeader: 'table entry inside the disk header', pastDiskSize: "table entry past the disk's size", nextDisk: "its offset is the disk's size, where the next disk begins", notATrack: "past the header's table", unformatted: 'unformatted', sameAs: (t) => `the records of track ${t}` },
     trackSector: (t, i, count) => `Track ${t}, sector ${i + 1} of ${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
     sizeOf: (n, length, held) => `size code ${n}: ${128 << Math.min(n, 8)} bytes; ${length} stored${held < length ? `, of which the file holds ${held}` : ''}`,
@@ -84,6 +89,7 @@ const words = {
     trackFindings: 'the track',
     showBytes: 'Show its bytes',
     sectorTitle: (t, c, h, r, n) => `Bytes of track ${t}, sector C ${c} H ${h} R ${r} N ${n}`,
+    recordTitle: (t, i, nth, c, h, r, n) => `Bytes of record ${i + 1} of track ${t}, the ${ordinal(nth)} with ID C ${c} H ${h} R ${r} N ${n}`,
     noBytes: 'The sector holds no bytes the reader can read.',
     downloadSector: 'Download this sector',
     downloadTrack: "Download its track's data as stored",
@@ -131,6 +137,8 @@ const words = {
     someShort: (n) => `11 個のうち ${n} 個のファイルは完全には切り出せませんでした。`,
     disksTitle: 'ファイルの中のディスク',
     diskCount: (n) => (n === 1 ? 'このファイルには 1 枚のディスクがあります。' : `このファイルには ${n} 枚のディスクがあります。見るディスクを選んでください:`),
+    disksListed: (n, more) => `${n} 枚のディスクを示します。ファイルにはその後にさらに ${more.toLocaleString('ja')} バイトありますが、それは示しません。見るディスクを選んでください:`,
+    disksRepeat: (n, from) => `このファイルには ${n} 枚のディスクがありますが、ディスク ${from === n - 1 ? from : `${from}–${n - 1}`} はディスク ${from - 1} のヘッダの繰り返しです (サイズが 0 のため同じヘッダに戻ります)。`,
     diskButton: (i, name) => `ディスク ${i + 1}: ${name}`,
     noName: '(名前なし)',
     summaryTitle: (i, name) => `ディスク ${i + 1}: ${name}`,
@@ -143,9 +151,12 @@ const words = {
     tableForm: (entries, size) => `トラック表 ${entries} 項目、ヘッダ ${size} バイト`,
     endsAtFileEnd: 'ファイルの終わり',
     endsBeforeNext: '次のディスクの始まり',
+    endsBeforeUnlisted: (more) => `この後にファイルの ${more.toLocaleString('ja')} バイトが続きますが、示しません`,
     noFindings: 'なし',
+    counted: (name, n) => `${name}: ${n}`,
+    codes: { singleDensity: '単密度', densityByte: 'その他の密度バイト', countDiffers: '最初のセクタと異なるセクタ数', offTrack: '別のトラックの C と H', unformatted: '未フォーマットのトラック', noSector: '最初のヘッダの途中でファイルが終わるトラック', truncated: 'ファイルの終わりで途切れたトラック', countZero: 'セクタ数 0 で終わるトラック', tooManyRecords: '読みきれないほどレコードの多いトラック', joinsTrack: '別のトラックのレコードに入り込むトラック', overlapsTrack: '次のヘッダが別のトラックのヘッダと重なるトラック', surveyFull: '調査が示すレコードの数を超えたトラック', atDiskEnd: 'ディスクの終わりにあるトラック' },
     unformattedDisk: 'このディスクは未フォーマットです。セクタのあるトラックがありません。',
-    states: { present: 'トラック', unformatted: '未フォーマット', absent: 'なし', sameAs: '前のトラックと同じ', insideHeader: 'ヘッダの中', pastDiskSize: 'ディスクのサイズより後', notATrack: '表の終わりより後' },
+    states: { present: 'トラック', unformatted: '未フォーマット', absent: 'なし', sameAs: '前のトラックと同じ', insideHeader: 'ヘッダの中', pastDiskSize: 'ディスクのサイズより後', nextDisk: '次のディスクの先頭', notATrack: '表の終わりより後' },
     mapTitle: 'ディスクの地図',
     skipMap: '地図を飛ばす',
     mapHelp: '1 行が 1 トラック、1 つの四角が 1 つのセクタレコードで、イメージに格納された順に並びます。幅の広い四角ほど大きなセクタです。矢印キーで四角を移動し、Home と End でトラックの最初と最後、Page Up と Page Down で 8 トラック移動し、Enter でセクタのバイトを表示します。',
@@ -156,7 +167,7 @@ const words = {
     detailsTitle: '四角',
     detailsNone: '四角を指すか、矢印キーで移動すると、ここに表示します。',
     trackRow: (t) => `トラック ${t}`,
-    trackNote: { absent: 'なし', insideHeader: 'ヘッダの中を指す項目', pastDiskSize: 'ディスクのサイズより後を指す項目', notATrack: 'ヘッダの表より後', unformatted: '未フォーマット', sameAs: (t) => `トラック ${t} のレコード` },
+    trackNote: { absent: 'なし', insideHeader: 'ヘッダの中を指す項目', pastDiskSize: 'ディスクのサイズより後を指す項目', nextDisk: 'ディスクのサイズ、次のディスクの先頭を指す項目', notATrack: 'ヘッダの表より後', unformatted: '未フォーマット', sameAs: (t) => `トラック ${t} のレコード` },
     trackSector: (t, i, count) => `トラック ${t}、セクタ ${i + 1}/${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
     sizeOf: (n, length, held) => `サイズコード ${n}: ${128 << Math.min(n, 8)} バイト。格納 ${length} バイト${held < length ? `、うちファイルにあるのは ${held} バイト` : ''}`,
@@ -167,6 +178,7 @@ const words = {
     trackFindings: 'トラック',
     showBytes: 'バイトを表示',
     sectorTitle: (t, c, h, r, n) => `トラック ${t}、セクタ C ${c} H ${h} R ${r} N ${n} のバイト`,
+    recordTitle: (t, i, nth, c, h, r, n) => `トラック ${t} のレコード ${i + 1} (ID C ${c} H ${h} R ${r} N ${n} の ${nth} 番目) のバイト`,
     noBytes: 'このセクタには読めるバイトがありません。',
     downloadSector: 'このセクタをダウンロード',
     downloadTrack: 'このトラックのデータを格納どおりにダウンロード',
@@ -179,6 +191,12 @@ const words = {
 
 function hex2(value) {
   return value.toString(16).padStart(2, '0');
+}
+
+// 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st.
+function ordinal(n) {
+  const teen = Math.floor(n / 10) % 10 === 1;
+  return `${n}${(!teen && ['th', 'st', 'nd', 'rd'][n % 10]) || 'th'}`;
 }
 
 const kLanguageKey = 'wexelcut-language';
@@ -348,6 +366,9 @@ async function openFile(file) {
       outcome: answer.outcome,
       files: new Map(answer.files),
       disks: answer.disks,
+      diskCount: answer.diskCount,
+      bytesNotListed: answer.bytesNotListed,
+      repeatFrom: answer.repeatFrom,
       diskIndex: 0,
       disk: null,
       cursor: null,
@@ -405,15 +426,17 @@ async function showDisk(index) {
 // The boot sector: the first record of track 0.
 function firstSector() {
   const track = current.disk?.tracks?.[0];
-  return track?.records?.length ? { track: 0, record: track.records[0] } : null;
+  return track?.records?.length ? { track: 0, index: 0, record: track.records[0] } : null;
 }
 
+// A record's bytes, asked for by its place in the track: another record
+// of the track may have the same ID.
 async function showSector(place) {
   current.sector = null;
   if (!place) return;
-  const { track, record } = place;
-  const answer = await ask('sector', { disk: current.diskIndex, track, c: record.c, h: record.h, r: record.r, n: record.n });
-  current.sector = { track, record, bytes: answer.bytes };
+  const { track, index, record } = place;
+  const answer = await ask('record', { disk: current.diskIndex, track, index });
+  current.sector = { track, index, record, bytes: answer.bytes };
 }
 
 // ---- What is shown -----------------------------------------------------------
@@ -509,7 +532,9 @@ function renderDisks() {
   section.hidden = !!current.refusal;
   if (section.hidden) return;
   const { disks } = current;
-  $('disk-count').textContent = t('diskCount', disks.length);
+  $('disk-count').textContent = current.bytesNotListed > 0 ? t('disksListed', current.diskCount, current.bytesNotListed)
+    : current.repeatFrom !== null ? t('disksRepeat', current.diskCount, current.repeatFrom)
+      : t('diskCount', current.diskCount);
   const list = $('disk-list');
   list.replaceChildren();
   list.hidden = disks.length < 2;
@@ -557,9 +582,11 @@ function renderSummary() {
   row(t('media'), t('mediaValue', disk.media, disk.mediaName));
   row(t('writeProtect'), disk.protected ? t('protectedYes') : disk.writeProtect === 0 ? t('protectedNo') : t('protectByte', disk.writeProtect));
   row(t('size'), t('bytes', disk.size));
-  const endFinding = disk.findings.find((f) => ['bytesAfter', 'pastEndOfFile', 'moreDisks'].includes(f.code));
+  const endFinding = disk.findings.find((f) => ['bytesAfter', 'pastEndOfFile'].includes(f.code));
+  const last = current.diskIndex === current.disks.length - 1;
   row(t('ends'), endFinding ? endFinding.message
-    : current.diskIndex === current.disks.length - 1 ? t('endsAtFileEnd') : t('endsBeforeNext'));
+    : !last ? t('endsBeforeNext')
+    : current.bytesNotListed > 0 ? t('endsBeforeUnlisted', current.bytesNotListed) : t('endsAtFileEnd'));
   row(t('header'), t('tableForm', disk.tableEntries, disk.headerSize));
   if (full?.tracks) {
     const counts = {};
@@ -568,8 +595,21 @@ function renderSummary() {
     row(t('entries'), Object.entries(counts).map(([state, n]) => `${states[state] ?? state}: ${n}`).join(', '));
     if (!counts.present) row('', t('unformattedDisk'));
   }
-  const other = disk.findings.filter((f) => f !== endFinding);
-  row(t('findings'), ...(other.length ? other.map((f) => f.message) : [t('noFindings')]));
+  const other = disk.findings.filter((f) => f !== endFinding).map((f) => f.message);
+  const counted = countedFindings(full?.findingCounts ?? {});
+  row(t('findings'), ...(other.length + counted.length ? [...other, ...counted] : [t('noFindings')]));
+}
+
+// The counts of the findings of the disk's records and tracks, as the
+// survey gives them by code: those the map draws as one kind of square
+// are summed under that kind's words, the others said each in its own.
+function countedFindings(counts) {
+  const sums = new Map();
+  for (const [code, n] of Object.entries(counts)) {
+    const name = kindOfCode[code] ? t('kinds')[kindOfCode[code]] : t('codes')[code] ?? code;
+    sums.set(name, (sums.get(name) ?? 0) + n);
+  }
+  return [...sums].map(([name, n]) => t('counted', name, n));
 }
 
 // ---- The map -----------------------------------------------------------------
@@ -577,12 +617,13 @@ function renderSummary() {
 // Each kind of square: its colour (a CSS custom property, so that the page's
 // styles and dark mode choose it) and the second cue drawn on it.
 const kinds = ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'missing'];
-const worst = [
-  ['crc', (codes) => codes.includes('status')],
-  ['repeated', (codes) => codes.includes('repeatedId')],
-  ['deleted', (codes) => codes.includes('deletedData') || codes.includes('deletedByte')],
-  ['odd-length', (codes) => ['shortData', 'longData', 'dataCutShort', 'sizeCodeTooLarge'].some((c) => codes.includes(c))],
-];
+// The finding codes that make a square of each kind; a square with several
+// is drawn as the first kind of `worst` that it has.
+const kindOfCode = {
+  status: 'crc', repeatedId: 'repeated', deletedData: 'deleted', deletedByte: 'deleted',
+  shortData: 'odd-length', longData: 'odd-length', dataCutShort: 'odd-length', sizeCodeTooLarge: 'odd-length',
+};
+const worst = ['crc', 'repeated', 'deleted', 'odd-length'].map((kind) => [kind, (codes) => codes.some((c) => kindOfCode[c] === kind)]);
 
 const kSquareHeight = 14;
 const kLineHeight = 18;
@@ -914,7 +955,7 @@ async function openCursorSector() {
   const shown = current?.cursor && map ? map.rows[current.cursor.row].cells[current.cursor.cell] : null;
   if (!shown?.record) return;
   try {
-    await showSector({ track: map.rows[current.cursor.row].track, record: shown.record });
+    await showSector({ track: map.rows[current.cursor.row].track, index: shown.index, record: shown.record });
     renderSector();
     $('sector-section').focus();
   } catch (error) {
@@ -947,11 +988,17 @@ async function renderSector() {
   const sector = current?.sector;
   section.hidden = !sector || !!current.refusal;
   if (section.hidden) return;
-  const { track, record, bytes } = sector;
-  $('sector-title').textContent = t('sectorTitle', track, record.c, record.h, record.r, record.n);
+  const { track, index, record, bytes } = sector;
+  // Which of the records with its ID it is, when the track has several.
+  const sameId = (current.disk?.tracks?.[track]?.records ?? [])
+    .map((r, i) => ({ r, i })).filter(({ r }) => r.c === record.c && r.h === record.h && r.r === record.r && r.n === record.n);
+  const nth = sameId.findIndex(({ i }) => i === index) + 1;
+  const repeated = sameId.length > 1 && nth > 0;
+  $('sector-title').textContent = repeated ? t('recordTitle', track, index, nth, record.c, record.h, record.r, record.n)
+    : t('sectorTitle', track, record.c, record.h, record.r, record.n);
   $('hex').textContent = bytes.length > 0 ? hexDump(bytes) : t('noBytes');
   const base = `${current.name.replace(/\.[^.]*$/, '')}-disk${current.diskIndex + 1}-track${track}`;
-  const sectorLink = link(bytes, `${base}-R${record.r}.bin`, t('downloadSector'));
+  const sectorLink = link(bytes, `${base}${repeated ? `-record${index + 1}` : ''}-R${record.r}.bin`, t('downloadSector'));
   sectorLink.id = 'sector-download';
   $('sector-download').replaceWith(sectorLink);
   const trackLink = document.createElement('a');

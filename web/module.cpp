@@ -1,11 +1,12 @@
 // The page's way into the programs: the cut's outcomes, the survey of an
-// image and a sector's bytes, each as the C++ code computes them, handed to
+// image and a record's bytes, each as the C++ code computes them, handed to
 // the page as data. The page parses no message and knows nothing of the
 // format.
 #include <emscripten/emscripten.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "inspect/listing.h"
 #include "reader/d88_image.h"
@@ -63,7 +64,11 @@ const char* stateName(CutState state)
     case CutState::kWhole: return "whole";
     case CutState::kShort: return "short";
     case CutState::kNotRead: return "notRead";
-    case CutState::kNotWritten: break;
+    case CutState::kReadError: return "readError";
+    // The page's image lies outside the directory the cut writes to, so
+    // that no file is ever the image.
+    case CutState::kNotWritten:
+    case CutState::kIsImage: break;
     }
     return "notWritten";
 }
@@ -98,7 +103,9 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
             recognised ? "true" : "false");
     static CutOutcome outcomes[16];
     int files = 0;
-    for (const CutEntry* row = cutTable(); recognised && row->sector != 0; ++row, ++files) {
+    // A read error ends the cut at the file that met it, as in the program.
+    for (const CutEntry* row = cutTable(); recognised && row->sector != 0 && !image.failed();
+         ++row, ++files) {
         CutOutcome& outcome = outcomes[files];
         cutFile(image, *row, outcome);
         out.put(
@@ -124,10 +131,19 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
             CutLine lines[kMaxCutLines];
             const int count = cutLines(outcomes[i], lines);
             for (int k = 0; k < count; ++k) {
-                line(out, first, lines[k].error, lines[k].text, cutTable()[i].name,
+                line(out, first, lines[k].error, lines[k].text,
+                     lines[k].aboutTemporary ? outcomes[i].leftBehind : cutTable()[i].name,
                      outcomes[i].wanted, outcomes[i].got);
             }
         }
+    }
+    if (opened && image.failed()) {
+        char words[512];
+        std::snprintf(words, sizeof words, "wexelcut: %s: %s\n", path,
+                      std::strerror(image.errorNumber()));
+        out.put("%s{\"stream\":\"stderr\",\"text\":", first ? "" : ",");
+        out.string(words);
+        out.put("}");
     }
     out.put("]}");
     image.open(nullptr);
@@ -152,16 +168,17 @@ EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json, int disk
     return opened && written && !image.failed() ? 1 : 0;
 }
 
-// Reads the sector (c, h, r, n) of track `track` of disk `disk`, at most
-// 64 KiB of it; returns the bytes read, which sectorData() then holds.
-EMSCRIPTEN_KEEPALIVE int readSectorData(const char* path, int disk, int track, int c, int h, int r,
-                                        int n)
+// Reads the data of record `index` of track `track` of disk `disk`, as the
+// survey lists the track's records: by its place, not by its ID, which
+// another record of the track may have too. At most 64 KiB of it; returns
+// the bytes read, which sectorData() then holds.
+EMSCRIPTEN_KEEPALIVE int readRecordData(const char* path, int disk, int track, int index)
 {
     D88Image image;
     if (!image.open(path) || !image.selectDisk(disk)) {
         return 0;
     }
-    return image.readSector(track, c, h, r, n, sectorBytes, static_cast<int>(sizeof sectorBytes));
+    return image.readRecordData(track, index, sectorBytes, static_cast<int>(sizeof sectorBytes));
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* sectorData()

@@ -1,7 +1,7 @@
 // The page's worker: the program's C++ code, compiled to WebAssembly, runs
 // here, off the page's thread, so that a large image never freezes the
 // page. It takes plain messages and answers with plain data: the cut's
-// outcome and files, the survey of the image, a sector's bytes. It parses
+// outcome and files, the survey of the image, a record's bytes. It parses
 // nothing of the format itself. createWexelcut comes from the module's
 // source, which the page puts before this one's.
 /* global createWexelcut */
@@ -59,7 +59,21 @@ function survey(path, disk) {
   if (!ok) return null;
   const text = program.FS.readFile(json, { encoding: 'utf8' });
   program.FS.unlink(json);
-  return JSON.parse(text);
+  return withRecordFindings(JSON.parse(text));
+}
+
+// The document says each finding of a track's records once, with the
+// records that have it; the page shows a record with its own.
+function withRecordFindings(document) {
+  for (const disk of document.disks) {
+    for (const track of disk.tracks ?? []) {
+      for (const record of track.records ?? []) record.findings = [];
+      for (const { code, message, records } of track.recordFindings ?? []) {
+        for (const place of records) track.records[place].findings.push({ code, message });
+      }
+    }
+  }
+  return document;
 }
 
 const handlers = {
@@ -78,6 +92,11 @@ const handlers = {
       files,
       size: bytes.length,
       disks: headers ? headers.disks : null,
+      // The file's own facts: how many disks, and the bytes after a 64th
+      // that are not listed.
+      diskCount: headers ? headers.diskCount : 0,
+      bytesNotListed: headers ? headers.bytesNotListed : 0,
+      repeatFrom: headers ? headers.repeatFrom : null,
       transfer: files.map(([, data]) => data.buffer),
     };
   },
@@ -87,10 +106,10 @@ const handlers = {
     if (!image.disks[index]) image.disks[index] = survey(image.path, index)?.disks[0] ?? null;
     return { disk: image.disks[index] };
   },
-  sector({ disk, track, c, h, r, n }) {
-    const got = program.ccall('readSectorData', 'number',
-      ['string', 'number', 'number', 'number', 'number', 'number', 'number'],
-      [image.path, disk, track, c, h, r, n]);
+  // A record's data, by its place in the track as the survey lists it.
+  record({ disk, track, index }) {
+    const got = program.ccall('readRecordData', 'number',
+      ['string', 'number', 'number', 'number'], [image.path, disk, track, index]);
     const at = program._sectorData();
     const bytes = program.HEAPU8.slice(at, at + got);
     return { bytes, transfer: [bytes.buffer] };
