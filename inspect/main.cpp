@@ -56,9 +56,9 @@ int main(int argc, char* argv[])
     }
 
     // The run's storage, kept for its whole length as the cutter keeps its
-    // data buffer: the image stream's buffer, in which a whole 2D or 2DD
-    // image is read from the file once however the walks go back to their
-    // tracks' starts, and the survey's, too large for a stack.
+    // data buffer: the reader's window onto the image, in which a whole 2D
+    // or 2DD image is read from the file once however the walks go back to
+    // their tracks' starts, and the survey's, too large for a stack.
     static char streamBuffer[0x100000];
     static Survey survey;
     D88Image image;

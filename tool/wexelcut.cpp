@@ -13,8 +13,9 @@
 
 namespace {
 
-// The image stream's buffer: large enough for a whole 2D or 2DD image,
-// which is then read from the file once, however the cut walks its tracks.
+// The reader's window onto the image: large enough for a whole 2D or 2DD
+// image, which is then read from the file once, however the cut walks its
+// tracks.
 char streamBuffer[0x100000];
 
 // The lines of one file's outcome; every failure goes to standard error
