@@ -281,6 +281,11 @@ TEST(Cut, LinesOfEachOutcome)
     EXPECT_EQ(lines[1].text, &kIsImageText);
     EXPECT_TRUE(lines[1].error);
 
+    // A read error of the image is the run's to say, once: no line of the
+    // file's own.
+    outcome = {CutState::kReadError, 512, 256, 0, {}, {}};
+    EXPECT_EQ(cutLines(outcome, lines), 0);
+
     // A temporary file that could not be removed is said after the file.
     outcome = {CutState::kNotWritten, 512, 256, 0, {}, ".PAGE01.7-0123456789abcdef.tmp"};
     ASSERT_EQ(cutLines(outcome, lines), 4);

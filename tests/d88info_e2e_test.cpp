@@ -769,6 +769,11 @@ TEST(FileFacts, ASizeOf0IsSaidOnce)
          "file: 1648 bytes, 64 disks; disks 2-63 the header of disk 1 again, as its size of 0 "
          "leads back to it\n",
          2},
+        // Only the last slot repeats.
+        {concat({concat(std::vector<Bytes>(62, first.bytes())), looping}),
+         "file: 60208 bytes, 64 disks; disk 63 the header of disk 62 again, as its size of 0 "
+         "leads back to it\n",
+         63},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -1032,6 +1037,12 @@ TEST(Open, ReadErrorIsSaid)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "d88info: " + path + ": Input/output error\n");
+    // The document closes where it stood, with the reason.
+    const ToolRun json = runTool(command, {"--json", path}, dir.path());
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out, "{\"format\":2,\"file\":\"" + path +
+                            "\",\"size\":0,\"diskCount\":0,\"bytesNotListed\":0,\"repeatFrom\":"
+                            "null,\"disks\":[],\"readError\":\"Input/output error\"}\n");
 }
 
 // Each call through which d88info reaches its image and its output fails in

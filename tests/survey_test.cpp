@@ -423,6 +423,47 @@ TEST(Survey, TracksInsideARecordAreTheReadersToo)
     EXPECT_EQ(survey.track.records[0].dataOffset, 0x2B0 + 16 + 8 + 48 + 16);
 }
 
+// The text names the disk that begins where the entries point.
+TEST(Survey, EntriesAtTheNextDiskAreSaidSo)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), sizeInUnusedEntries(true));
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    std::FILE* out = std::fopen(dir.file("out.txt").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(writeTextListing(out, image, survey));
+    std::fclose(out);
+    const Bytes text = readFile(dir.file("out.txt"));
+    EXPECT_NE(std::string(text.begin(), text.end())
+                  .find("  tracks 1-163: their offsets are the disk's size, where disk 1 begins\n"),
+              std::string::npos);
+}
+
+// 524,288 headers are as many as the survey keeps: the walk that would
+// list more stops there and says so, naming no track.
+TEST(Survey, AFullSurveySaysSo)
+{
+    constexpr int kRecords = 65535;
+    constexpr int kTracks = 9;
+    Bytes image(0x2B0 + static_cast<std::size_t>(kTracks) * kRecords * 16, 0);
+    for (int t = 0; t < kTracks; ++t) {
+        const std::size_t start = 0x2B0 + static_cast<std::size_t>(t) * kRecords * 16;
+        for (int i = 0; i < kRecords; ++i) {
+            sectorHeader(image, start + static_cast<std::size_t>(i) * 16, 1, 0xFFFF, 0);
+            image[start + static_cast<std::size_t>(i) * 16 + 5] = 0xFF;  // the count's high byte
+        }
+        put32(image, 0x20 + 4 * static_cast<std::size_t>(t), static_cast<std::uint32_t>(start));
+    }
+    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    const Surveyed s = surveyOf(image, 0);
+    ASSERT_EQ(s.tracks.size(), 9u);
+    EXPECT_EQ(s.tracks[7], "7:65535:lastSector:");
+    EXPECT_EQ(s.tracks[8], "8:8:surveyFull:surveyFull");
+    EXPECT_STREQ(survey.track.findings.items[0].message,
+                 "the survey lists 524288 records of a file at most: the rest not listed");
+}
+
 TEST(Survey, AnUnformattedDiskSaysWhereItsTracksPoint)
 {
     const Surveyed s = surveyOf(unformattedBeforeAnother(), 0);
@@ -585,6 +626,8 @@ const PathCase kPathCases[] = {
     {"\xc0\xaf", "\\udcc0\\udcaf"},                            // overlong
     {"\xed\xa0\x80", "\\udced\\udca0\\udc80"},                  // a surrogate
     {"\xf4\x90\x80\x80", "\\udcf4\\udc90\\udc80\\udc80"},        // past U+10FFFF
+    {"\xc3\xbf\xe0\xa0\x80\xf4\x8f\xbf\xbf", "\xc3\xbf\xe0\xa0\x80\xf4\x8f\xbf\xbf"},  // U+00FF, U+0800, U+10FFFF
+    {"\xe3\x83\x7f", "\\udce3\\udc83\\u007f"},                  // an ASCII byte where a continuation goes
 };
 // clang-format on
 
