@@ -1056,8 +1056,7 @@ TEST(Faults, EachFailingCallIsSaidTruly)
         GTEST_SKIP() << "strace cannot run the program here";
     }
     TempDir images;
-    const std::string image = images.file("image.d88");
-    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    const std::string image = writeFaultImage(images);
     TempDir dir;
     const ToolRun reference = runTool(command, {image}, dir.path());
     ASSERT_EQ(reference.status, 0) << reference.err;

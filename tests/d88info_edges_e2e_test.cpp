@@ -3,12 +3,8 @@
 // holds but UTF-8 cannot, a file past 4 GiB.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/inotify.h>
-#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -39,7 +35,6 @@ TEST(Output, ClosedPipeEndsTheRun)
     EXPECT_EQ(run.err, "");
 }
 
-#ifdef __linux__
 // A terminal given as the image is refused without being opened: no open
 // of it is seen, so none of a terminal's open-time effects can happen.
 TEST(Open, TerminalIsNeverOpened)
@@ -47,31 +42,17 @@ TEST(Open, TerminalIsNeverOpened)
     if (!command.launcher.empty()) {
         GTEST_SKIP() << "the host's terminals are not the launcher's files";
     }
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) {
-        GTEST_SKIP() << "no pseudo-terminal here";
-    }
-    if (grantpt(master) != 0 || unlockpt(master) != 0) {
-        close(master);
-        GTEST_SKIP() << "no pseudo-terminal here";
-    }
-    const std::string terminal = ptsname(master);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, terminal.c_str(), IN_OPEN) < 0) {
-        close(master);
-        GTEST_SKIP() << "no inotify watch of " << terminal << " here";
+    const WatchedTerminal terminal;
+    if (terminal.path.empty()) {
+        GTEST_SKIP() << terminal.why;
     }
     TempDir dir;
-    const ToolRun run = runTool(command, {terminal}, dir.path());
+    const ToolRun run = runTool(command, {terminal.path}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "d88info: " + terminal + ": Illegal seek\n");
-    alignas(inotify_event) char events[256];
-    EXPECT_LT(read(watch, events, sizeof events), 0) << terminal << " was opened";
-    close(watch);
-    close(master);
+    EXPECT_EQ(run.err, "d88info: " + terminal.path + ": Illegal seek\n");
+    EXPECT_FALSE(terminal.opened()) << terminal.path << " was opened";
 }
-#endif
 
 // C1 controls in a path reach the terminal escaped: U+009B as its UTF-8
 // bytes, handed over as Unicode on any system, and a raw 0x9B byte where

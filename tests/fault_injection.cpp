@@ -104,6 +104,13 @@ std::vector<Fault> everyFault(const std::map<std::string, int>& counts)
     return faults;
 }
 
+std::string writeFaultImage(const TempDir& dir)
+{
+    const std::string image = dir.file("image.d88");
+    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    return image;
+}
+
 ToolRun runWithFault(const ToolCommand& command, const std::vector<std::string>& args,
                      const std::string& cwd, const Fault& fault)
 {

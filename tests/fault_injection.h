@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "d88_builder.h"
 #include "run_tool.h"
 
 namespace d88test {
@@ -40,6 +41,10 @@ std::vector<Fault> everyFault(const std::map<std::string, int>& counts);
 // The run with the fault injected.
 ToolRun runWithFault(const ToolCommand& command, const std::vector<std::string>& args,
                      const std::string& cwd, const Fault& fault);
+
+// Writes the image the fault tests cut or list into `dir` and returns its
+// path: the Wexel disk spread over 10 MiB, so that it is read in pieces.
+std::string writeFaultImage(const TempDir& dir);
 
 // The calls through which the programs reach their files and streams.
 extern const std::vector<std::string> kIoCalls;

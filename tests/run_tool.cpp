@@ -276,6 +276,46 @@ ToolRun runToolUnicode(const ToolCommand& command, const std::vector<std::string
     return runTool(launched, words, cwd, options);
 }
 
+WatchedTerminal::WatchedTerminal()
+{
+#ifdef __linux__
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        why = "no pseudo-terminal here";
+        return;
+    }
+    const std::string terminal = ptsname(master);
+    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, terminal.c_str(), IN_OPEN) < 0) {
+        why = "no inotify watch of " + terminal + " here";
+        return;
+    }
+    path = terminal;
+#else
+    why = "no watch of a terminal's opens here";
+#endif
+}
+
+WatchedTerminal::~WatchedTerminal()
+{
+    if (watch >= 0) {
+        close(watch);
+    }
+    if (master >= 0) {
+        close(master);
+    }
+}
+
+bool WatchedTerminal::opened() const
+{
+#ifdef __linux__
+    alignas(inotify_event) char events[256];
+    return watch >= 0 && read(watch, events, sizeof events) > 0;
+#else
+    return false;
+#endif
+}
+
 }  // namespace d88test
 
 int main(int argc, char** argv)

@@ -104,6 +104,28 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
 ToolRun runToolUnicode(const ToolCommand& command, const std::vector<std::string>& args,
                        const std::string& cwd, const RunOptions& options = {});
 
+// A pseudo-terminal watched for opens, for tests that a program refuses a
+// terminal as its image without opening it (its open-time effects never
+// happen). On Linux; elsewhere, or where the system has no pseudo-terminal
+// or inotify, `path` is empty and `why` says so.
+class WatchedTerminal {
+public:
+    WatchedTerminal();
+    ~WatchedTerminal();
+    WatchedTerminal(const WatchedTerminal&) = delete;
+    WatchedTerminal& operator=(const WatchedTerminal&) = delete;
+
+    // Whether anything opened it since the watch began.
+    bool opened() const;
+
+    std::string path;
+    std::string why;
+
+private:
+    int master = -1;
+    int watch = -1;
+};
+
 }  // namespace d88test
 
 #endif

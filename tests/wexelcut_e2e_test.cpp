@@ -539,9 +539,7 @@ TEST(Faults, EachFailingCallIsSaidTruly)
         GTEST_SKIP() << "strace cannot run the program here";
     }
     TempDir images;
-    // Larger than the stream's buffer, so that the cut reads it in pieces.
-    const std::string image = images.file("image.d88");
-    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    const std::string image = writeFaultImage(images);
     TempDir clean;
     const ToolRun reference = runTool(command, {image}, clean.path());
     ASSERT_EQ(reference.status, 0) << reference.err;

@@ -4,12 +4,8 @@
 // names, a name Windows holds but UTF-8 cannot, a file past 4 GiB.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/inotify.h>
-#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -141,7 +137,6 @@ INSTANTIATE_TEST_SUITE_P(Wexelcut, KeptImage, testing::ValuesIn(kKeptCases),
 const std::string kCsi = "\x9b";
 const std::string kCsiInUtf8 = "\xc2\x9b";
 
-#ifdef __linux__
 // A terminal given as the image is refused without being opened: no open
 // of it is seen, so none of a terminal's open-time effects can happen.
 TEST(Open, TerminalIsNeverOpened)
@@ -149,30 +144,16 @@ TEST(Open, TerminalIsNeverOpened)
     if (!command.launcher.empty()) {
         GTEST_SKIP() << "the host's terminals are not the launcher's files";
     }
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) {
-        GTEST_SKIP() << "no pseudo-terminal here";
-    }
-    if (grantpt(master) != 0 || unlockpt(master) != 0) {
-        close(master);
-        GTEST_SKIP() << "no pseudo-terminal here";
-    }
-    const std::string terminal = ptsname(master);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, terminal.c_str(), IN_OPEN) < 0) {
-        close(master);
-        GTEST_SKIP() << "no inotify watch of " << terminal << " here";
+    const WatchedTerminal terminal;
+    if (terminal.path.empty()) {
+        GTEST_SKIP() << terminal.why;
     }
     TempDir dir;
-    const ToolRun run = runTool(command, {terminal}, dir.path());
+    const ToolRun run = runTool(command, {terminal.path}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, command.text(kCannotOpen));
-    alignas(inotify_event) char events[256];
-    EXPECT_LT(read(watch, events, sizeof events), 0) << terminal << " was opened";
-    close(watch);
-    close(master);
+    EXPECT_FALSE(terminal.opened()) << terminal.path << " was opened";
 }
-#endif
 
 // A path's C1 controls, raw or as UTF-8, reach the terminal escaped; a
 // character whose UTF-8 holds such bytes is shown as it is.
