@@ -106,7 +106,7 @@ std::vector<Fault> everyFault(const std::map<std::string, int>& counts)
 
 std::string writeFaultImage(const TempDir& dir)
 {
-    const std::string image = dir.file("image.d88");
+    std::string image = dir.file("image.d88");
     writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
     return image;
 }
