@@ -291,8 +291,7 @@ WatchedTerminal::WatchedTerminal()
         return;
     }
     path = terminal;
-#else
-    why = "no watch of a terminal's opens here";
+    why.clear();
 #endif
 }
 

@@ -119,7 +119,7 @@ public:
     bool opened() const;
 
     std::string path;
-    std::string why;
+    std::string why = "no watch of a terminal's opens here";
 
 private:
     int master = -1;
