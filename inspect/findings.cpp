@@ -233,7 +233,7 @@ const FindingRow& findingRow(FindingCode code)
     return kRows[static_cast<int>(code)];
 }
 
-const FindingRow* findingTable()
+const FindingRow* findingRows()
 {
     return kRows;
 }

@@ -97,7 +97,7 @@ struct Finding {
 
 // The row of a code; all of them, kFindingCodes long.
 const FindingRow& findingRow(FindingCode code);
-const FindingRow* findingTable();
+const FindingRow* findingRows();
 
 // The stable string of a finding's code, and the string of an about or a
 // kind, as the JSON and the page name them.
