@@ -699,23 +699,38 @@ TEST(Survey, FindingCountsAreEachDisksOwn)
     EXPECT_EQ(jsonOf(bytes, kAllDisks, false).find("findingCounts"), std::string::npos);
 }
 
-// How the last disk's end compares with the file's, in the singular too.
-TEST(Survey, DiskEndAgainstTheFile)
+// How the last disk's end compares with the file's, in the singular too:
+// the size field `over` bytes past the file's 832.
+struct DiskEndCase {
+    int over;
+    const char* code;
+    const char* said;
+};
+
+class DiskEnd : public testing::TestWithParam<DiskEndCase> {};
+
+TEST_P(DiskEnd, AgainstTheFile)
 {
-    for (const int over : {1, 2, -1, -2}) {
-        Bytes image = shortHeaderDisk(0x2B0);
-        const std::size_t size = image.size();
-        put32(image, 0x1C, static_cast<std::uint32_t>(static_cast<int>(size) + over));
-        const Surveyed s = surveyOf(image, 0);
-        ASSERT_EQ(s.disk.findings.count, 1) << over;
-        const std::string said = english(s.disk.findings.items[0]);
-        const int n = over < 0 ? -over : over;
-        EXPECT_EQ(said, over > 0 ? "the disk runs " + std::to_string(n) +
-                                       (n == 1 ? " byte" : " bytes") + " past the end of the file"
-                                 : "the file holds " + std::to_string(n) +
-                                       (n == 1 ? " byte" : " bytes") + " after the disk's end");
-    }
+    Bytes image = shortHeaderDisk(0x2B0);
+    ASSERT_EQ(image.size(), 832u);
+    put32(image, 0x1C, static_cast<std::uint32_t>(832 + GetParam().over));
+    const Surveyed s = surveyOf(image, 0);
+    ASSERT_EQ(s.disk.findings.count, 1);
+    EXPECT_STREQ(findingCodeName(s.disk.findings.items[0].code), GetParam().code);
+    EXPECT_EQ(english(s.disk.findings.items[0]), GetParam().said);
 }
+
+// A table: one row to a line.
+// clang-format off
+const DiskEndCase kDiskEndCases[] = {
+    {1, "pastEndOfFile", "the disk runs 1 byte past the end of the file"},
+    {2, "pastEndOfFile", "the disk runs 2 bytes past the end of the file"},
+    {-1, "bytesAfter", "the file holds 1 byte after the disk's end"},
+    {-2, "bytesAfter", "the file holds 2 bytes after the disk's end"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Survey, DiskEnd, testing::ValuesIn(kDiskEndCases));
 
 // Records with an ID that an earlier record has name the first.
 TEST(Survey, RepeatedIdsNameTheFirst)
