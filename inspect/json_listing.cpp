@@ -154,18 +154,6 @@ public:
         key(name);
         boolean(value);
     }
-    void findings(const Findings& findings)
-    {
-        key("findings");
-        open('[');
-        for (int i = 0; i < findings.count; ++i) {
-            open('{');
-            field("code", findings.items[i].code);
-            field("message", findings.items[i].message);
-            close('}');
-        }
-        close(']');
-    }
 
     std::FILE* const out;
 
@@ -221,14 +209,18 @@ public:
     }
 
     // A read that failed ends the document where it stood, well formed,
-    // with its reason: what it holds is true, but not the whole image.
-    void endFile(const FileSurvey&, int readError)
+    // with its reason: what it holds is true, but not the whole image. The
+    // file's verdict comes after its disks, and only from reads that did
+    // not fail.
+    void endFile(const FileSurvey& file, int readError)
     {
         if (readError != 0) {
             json.closeTo(1);
             json.field("readError", std::strerror(readError));
         } else {
             json.close(']');
+            json.flag("isImage", file.isImage);
+            writeFindings(file.findings);
         }
         json.close('}');
         std::fputc('\n', json.out);
@@ -253,10 +245,11 @@ public:
         json.field("mediaName", mediaName(disk.media));
         json.field("writeProtect", disk.writeProtect);
         json.flag("protected", disk.writeProtected);
+        json.flag("writeProtectKnown", disk.writeProtectKnown);
         json.field("size", disk.size);
         json.field("headerSize", disk.headerSize);
         json.field("tableEntries", disk.tableEntries);
-        json.findings(disk.findings);
+        writeFindings(disk.findings);
         json.key("boot");
         if (disk.bootState != BootState::kShown) {
             json.null();
@@ -281,7 +274,7 @@ public:
             json.key("findingCounts");
             json.open('{');
             for (int i = 0; i < disk.counts.count; ++i) {
-                json.field(disk.counts.items[i].code, disk.counts.items[i].count);
+                json.field(findingCodeName(disk.counts.items[i].code), disk.counts.items[i].count);
             }
             json.close('}');
         }
@@ -307,6 +300,7 @@ public:
         json.open('{');
         json.field("index", track.index);
         json.field("offset", track.offset);
+        json.field("start", track.start);
         json.field("state", isUnformatted(track) ? "unformatted" : "present");
         json.field("end", trackEndName(track));
         if (track.end == TrackEnd::kStopPoint && track.stop != WalkStop::kFull) {
@@ -329,6 +323,15 @@ public:
             json.field("length", r.length);
             json.field("held", r.held);
             json.field("dataOffset", r.dataOffset);
+            json.field("headerOffset", headerOffset(r));
+            json.flag("deletedMark", hasDeletedMark(r));
+            json.flag("singleDensity", isSingleDensity(r));
+            json.key("sizeFromCode");
+            if (sizeFromCode(r.n) >= 0) {
+                json.number(sizeFromCode(r.n));
+            } else {
+                json.null();
+            }
             json.close('}');
         }
         json.close(']');
@@ -341,8 +344,7 @@ public:
             const FindingGroup& group = track.groups[g];
             recordFindings(disk, track, group.first, findings);
             json.open('{');
-            json.field("code", findings.items[group.place].code);
-            json.field("message", findings.items[group.place].message);
+            said(findings.items[group.place]);
             json.key("records");
             json.open('[');
             for (std::uint32_t i = 0; i < group.count; ++i) {
@@ -352,11 +354,39 @@ public:
             json.close('}');
         }
         json.close(']');
-        json.findings(track.findings);
+        writeFindings(track.findings);
         json.close('}');
     }
 
 private:
+    // A finding's code, its words in English and its values by name.
+    void said(const Finding& finding)
+    {
+        const FindingRow& row = findingRow(finding.code);
+        json.field("code", row.code);
+        char words[kFindingWordsSize];
+        renderFinding(finding, Language::kEnglish, words, sizeof words);
+        json.field("message", words);
+        json.key("params");
+        json.open('{');
+        for (int i = 0; i < row.paramCount; ++i) {
+            json.field(row.params[i].name, finding.params[i]);
+        }
+        json.close('}');
+    }
+
+    void writeFindings(const Findings& findings)
+    {
+        json.key("findings");
+        json.open('[');
+        for (int i = 0; i < findings.count; ++i) {
+            json.open('{');
+            said(findings.items[i]);
+            json.close('}');
+        }
+        json.close(']');
+    }
+
     JsonWriter json;
     const char* path;
     const int only;

@@ -1,16 +1,19 @@
 #include "inspect/survey.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// 128 << N fits a 16-bit data length up to N = 8.
+// A sector holds 128 << N bytes, which fit a 16-bit data length up to N = 8.
+constexpr int kSizeCodeBase = 128;
 constexpr int kLargestSizeCode = 8;
 // The reader takes a size field of 2^31 or more as negative.
 constexpr std::uint32_t kNegativeSize = 0x80000000u;
+// The older header's 0x2A0 bytes: no disk is smaller. A first disk more
+// than twice the file's size is no disk of it.
+constexpr std::uint32_t kOldHeaderSize = kTrackTableOffset + kOldTableEntries * kTrackOffsetSize;
+constexpr std::int64_t kMostSizeOverFile = 2;
 
 // Single-sided media: a track's index is its cylinder.
 bool singleSided(int media)
@@ -19,17 +22,17 @@ bool singleSided(int media)
 }
 
 // The result codes of the PC-98 disk BIOS, which the format stores as a
-// sector's read status.
-const char* statusName(int status)
+// sector's read status: the status finding's name, 1 to 6, 0 for none.
+int statusName(int status)
 {
     switch (status) {
-    case 0x10: return "control mark (deleted data)";
-    case 0xA0: return "ID CRC error";
-    case 0xB0: return "data CRC error";
-    case 0xC0: return "no data";
-    case 0xE0: return "missing address mark";
-    case 0xF0: return "missing data mark";
-    default: return nullptr;
+    case 0x10: return 1;  // control mark (deleted data)
+    case 0xA0: return 2;  // ID CRC error
+    case 0xB0: return 3;  // data CRC error
+    case 0xC0: return 4;  // no data
+    case 0xE0: return 5;  // missing address mark
+    case 0xF0: return 6;  // missing data mark
+    default: return 0;
     }
 }
 
@@ -117,25 +120,45 @@ void diskFindings(const FileSurvey& file, DiskSurvey& disk)
 {
     Findings& findings = disk.findings;
     if (std::strlen(disk.name) == static_cast<std::size_t>(kNameSize)) {
-        findings.add("nameUnterminated", "the 16-byte name field has no terminator");
+        findings.add(FindingCode::kNameUnterminated);
     }
     if (disk.size >= kNegativeSize) {
-        findings.add("sizeNegative",
-                     "a size of 2^31 or more, which the reader takes as negative: every track "
-                     "is absent");
+        findings.add(FindingCode::kSizeNegative);
     }
     if (disk.index != file.disks - 1 || file.size < 0 || disk.end == file.size ||
         file.stoppedAtMax) {
         return;
     }
-    const long long over = static_cast<long long>(file.size - disk.end);
+    const std::int64_t over = file.size - disk.end;
     if (over > 0) {
-        findings.add("bytesAfter", "the file holds %lld byte%s after the disk's end", over,
-                     over == 1 ? "" : "s");
+        findings.add(FindingCode::kBytesAfter, {over});
     } else {
-        findings.add("pastEndOfFile", "the disk runs %lld byte%s past the end of the file", -over,
-                     over == -1 ? "" : "s");
+        findings.add(FindingCode::kPastEndOfFile, {-over});
     }
+}
+
+// Whether the file is a D88 image at all, and if not, why: it is empty,
+// too short for a disk header, or its first disk's size is none a disk
+// can have or far more than the file holds.
+void fileFindings(D88Image& image, FileSurvey& file)
+{
+    Findings& findings = file.findings;
+    findings.count = 0;
+    if (file.size == 0) {
+        findings.add(FindingCode::kEmptyFile);
+    } else if (file.disks == 0) {
+        findings.add(FindingCode::kNoDiskHeader, {file.size, kDiskHeaderSize});
+    } else if (!image.selectDisk(0)) {
+        findings.add(FindingCode::kHeaderUnreadable);
+    } else {
+        const std::int64_t size = image.diskSizeField();
+        if (size < kOldHeaderSize) {
+            findings.add(FindingCode::kDiskTooSmall, {size, kOldHeaderSize});
+        } else if (file.size >= 0 && size > kMostSizeOverFile * file.size) {
+            findings.add(FindingCode::kDiskTooLarge, {size, file.size});
+        }
+    }
+    file.isImage = findings.count == 0;
 }
 
 // For each record, the first stored with the same C H R N: the IDs are
@@ -166,29 +189,6 @@ void findRepeatedIds(TrackSurvey& track)
 constexpr int kRecordBits = 16;
 constexpr std::uint64_t kRecord = (std::uint64_t{1} << kRecordBits) - 1;
 static_assert(kMaxRecords == 1 << kRecordBits, "a record's place fits its bits");
-
-// The kinds of a record's findings, for their keys: the kind above the
-// values its words hold (32 bits at most, the first sector's count aside,
-// which is the track's).
-enum class Kind : std::uint64_t {
-    kRepeatedId = 1,
-    kSizeCodeTooLarge,
-    kShortData,
-    kLongData,
-    kDataCutShort,
-    kDeletedData,
-    kDeletedByte,
-    kStatus,
-    kSingleDensity,
-    kDensityByte,
-    kCountDiffers,
-    kOffTrack,
-};
-
-std::uint64_t key(Kind kind, std::uint32_t values)
-{
-    return static_cast<std::uint64_t>(kind) << 32 | values;
-}
 
 // Gathers the findings of the track's records by key: one sort of every
 // finding with its record, then one of the groups by where each first
@@ -236,41 +236,25 @@ void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
     Findings& findings = track.findings;
     const int listed = track.listed;
     if (track.end == TrackEnd::kStopPoint && track.stop == WalkStop::kFull) {
-        findings.add("surveyFull",
-                     "the survey lists %d records of a file at most: the rest not "
-                     "listed",
-                     kMaxListed);
+        findings.add(FindingCode::kSurveyFull, {kMaxListed});
     } else if (track.end == TrackEnd::kStopPoint) {
         // Tracks of another disk are named with it.
-        char whose[32];
-        if (track.joinsDisk == disk.index) {
-            std::snprintf(whose, sizeof whose, "track %d", track.joinsTrack);
-        } else {
-            std::snprintf(whose, sizeof whose, "disk %d track %d", track.joinsDisk,
-                          track.joinsTrack);
-        }
-        if (track.stop == WalkStop::kHeader) {
-            findings.add("joinsTrack", "then it runs into the records of %s, listed there", whose);
-        } else {
-            findings.add("overlapsTrack", "then its next header overlaps one of %s's, listed there",
-                         whose);
-        }
+        const bool otherDisk = track.joinsDisk != disk.index;
+        findings.add(track.stop == WalkStop::kHeader ? FindingCode::kJoinsTrack
+                                                     : FindingCode::kOverlapsTrack,
+                     {otherDisk ? 1 : 0, track.joinsDisk, track.joinsTrack});
     } else if (listed == 0) {
-        if (track.end == TrackEnd::kCountZero) {
-            findings.add("unformatted", "unformatted: its first sector count is 0");
-        } else {
-            findings.add("noSector", "no sector: the file ends inside its first header");
-        }
+        findings.add(track.end == TrackEnd::kCountZero ? FindingCode::kUnformattedTrack
+                                                       : FindingCode::kNoSector);
     } else if (track.end == TrackEnd::kEndOfFile) {
-        findings.add("truncated", "header says %d, the file ends after %d",
-                     track.records[0].sectors, listed);
+        findings.add(FindingCode::kTruncated, {track.records[0].sectors, listed});
     } else if (track.end == TrackEnd::kCountZero) {
-        findings.add("countZero", "a sector count of 0 ends it after %d", listed);
+        findings.add(FindingCode::kCountZero, {listed});
     } else if (track.end == TrackEnd::kFull) {
-        findings.add("tooManyRecords", "more than %d records: the rest not read", kMaxRecords);
+        findings.add(FindingCode::kTooManyRecords, {kMaxRecords});
     }
     if (track.offset == disk.size) {
-        findings.add("atDiskEnd", "its offset is the disk's size: it lies at the disk's end");
+        findings.add(FindingCode::kAtDiskEnd);
     }
 }
 
@@ -339,24 +323,17 @@ bool stopBefore(void* context, std::int64_t header, int place)
 
 }  // namespace
 
-void Findings::add(const char* code, const char* format, ...)  // NOLINT(cert-dcl50-cpp)
+void Findings::add(FindingCode code, std::initializer_list<std::int64_t> values)
 {
-    if (count == kMax) {
-        return;
+    if (count < kMax) {
+        items[count++] = makeFinding(code, values.begin(), static_cast<int>(values.size()));
     }
-    Finding& finding = items[count++];
-    finding.code = code;
-    finding.key = 0;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(finding.message, sizeof finding.message, format, args);
-    va_end(args);
 }
 
-void FindingCounts::add(const char* code, int times)
+void FindingCounts::add(FindingCode code, int times)
 {
     for (int i = 0; i < count; ++i) {
-        if (std::strcmp(items[i].code, code) == 0) {
+        if (items[i].code == code) {
             items[i].count += times;
             return;
         }
@@ -364,22 +341,6 @@ void FindingCounts::add(const char* code, int times)
     if (count < kMax) {
         items[count++] = {code, times};
     }
-}
-
-// printf-style, as add.
-// NOLINTNEXTLINE(cert-dcl50-cpp)
-void Findings::addKeyed(std::uint64_t key, const char* code, const char* format, ...)
-{
-    if (count == kMax) {
-        return;
-    }
-    Finding& finding = items[count++];
-    finding.code = code;
-    finding.key = key;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(finding.message, sizeof finding.message, format, args);
-    va_end(args);
 }
 
 void surveyFile(D88Image& image, FileSurvey& file)
@@ -405,6 +366,7 @@ void surveyFile(D88Image& image, FileSurvey& file)
             file.bytesAfterMax = file.size - end;
         }
     }
+    fileFindings(image, file);
 }
 
 bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& disk)
@@ -437,9 +399,7 @@ bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& 
         tracks += entry.state == EntryState::kTrack ? 1 : 0;
     }
     if (atNextDisk > 0 && tracks == 0) {
-        disk.findings.add("unformatted",
-                          "unformatted: its tracks' offsets are its size, where disk %d begins",
-                          index + 1);
+        disk.findings.add(FindingCode::kUnformattedDisk, {index + 1});
     }
     surveyBoot(image, disk);
     return true;
@@ -459,6 +419,7 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
 {
     out.index = track;
     out.offset = disk.entries[track].offset;
+    out.start = disk.offset + out.offset;
     out.findings.count = 0;
     // Each track of each disk is walked once in a survey.
     const int walk = std::min(state.walkCount++, kMaxWalks - 1);
@@ -486,54 +447,39 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
     findings.count = 0;
     const SectorRecord& r = track.records[index];
     if (track.firstWithId[index] != index) {
-        findings.addKeyed(key(Kind::kRepeatedId, track.firstWithId[index]), "repeatedId",
-                          "same ID as sector %d; only the first can be read",
-                          track.firstWithId[index] + 1);
+        findings.add(FindingCode::kRepeatedId, {track.firstWithId[index] + 1});
     }
-    if (r.n > kLargestSizeCode) {
-        findings.addKeyed(key(Kind::kSizeCodeTooLarge, r.n), "sizeCodeTooLarge",
-                          "size code %d: no 16-bit data length holds its 128 << %d bytes", r.n,
-                          r.n);
-    } else if (r.length != 128 << r.n) {
-        const bool shorter = r.length < 128 << r.n;
-        findings.addKeyed(key(shorter ? Kind::kShortData : Kind::kLongData, r.length << 8 | r.n),
-                          shorter ? "shortData" : "longData", "%d bytes, %s than the %d of N %d",
-                          r.length, shorter ? "shorter" : "longer", 128 << r.n, r.n);
+    const int bytes = sizeFromCode(r.n);
+    if (bytes < 0) {
+        findings.add(FindingCode::kSizeCodeTooLarge, {r.n});
+    } else if (r.length != bytes) {
+        findings.add(r.length < bytes ? FindingCode::kShortData : FindingCode::kLongData,
+                     {r.length, bytes, r.n});
     }
     if (r.held < r.length) {
-        findings.addKeyed(
-            key(Kind::kDataCutShort, static_cast<std::uint32_t>(r.held) << 16 | r.length),
-            "dataCutShort", "the file ends after %d of its %d bytes", r.held, r.length);
+        findings.add(FindingCode::kDataCutShort, {r.held, r.length});
     }
-    if (r.deleted == kDeletedMark) {
-        findings.addKeyed(key(Kind::kDeletedData, 0), "deletedData", "deleted-data mark");
+    if (hasDeletedMark(r)) {
+        findings.add(FindingCode::kDeletedData);
     } else if (r.deleted != 0) {
-        findings.addKeyed(key(Kind::kDeletedByte, r.deleted), "deletedByte",
-                          "deleted-data byte 0x%02x", r.deleted);
+        findings.add(FindingCode::kDeletedByte, {r.deleted});
     }
     if (r.status != 0) {
-        const char* name = statusName(r.status);
-        findings.addKeyed(key(Kind::kStatus, r.status), "status",
-                          name != nullptr ? "status 0x%02x: %s" : "status 0x%02x", r.status, name);
+        findings.add(FindingCode::kStatus, {r.status, statusName(r.status)});
     }
-    if (r.density == kSingleDensity) {
-        findings.addKeyed(key(Kind::kSingleDensity, 0), "singleDensity", "single density");
+    if (isSingleDensity(r)) {
+        findings.add(FindingCode::kSingleDensity);
     } else if (r.density != 0) {
-        findings.addKeyed(key(Kind::kDensityByte, r.density), "densityByte", "density byte 0x%02x",
-                          r.density);
+        findings.add(FindingCode::kDensityByte, {r.density});
     }
     // The first sector's count is the track's: the record's alone tells.
     if (r.sectors != track.records[0].sectors) {
-        findings.addKeyed(key(Kind::kCountDiffers, r.sectors), "countDiffers",
-                          "sector count field says %d, the first sector's %d", r.sectors,
-                          track.records[0].sectors);
+        findings.add(FindingCode::kCountDiffers, {r.sectors, track.records[0].sectors});
     }
-    const int place = singleSided(disk.media) ? r.c : 2 * r.c + r.h;
+    const bool oneSide = singleSided(disk.media);
+    const int place = oneSide ? r.c : 2 * r.c + r.h;
     if (place != track.index) {
-        findings.addKeyed(
-            key(Kind::kOffTrack, static_cast<std::uint32_t>(place)), "offTrack",
-            singleSided(disk.media) ? "C belongs to track %d" : "C and H belong to track %d",
-            place);
+        findings.add(FindingCode::kOffTrack, {oneSide ? 1 : 0, place});
     }
 }
 
@@ -550,6 +496,26 @@ void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCoun
     for (int k = 0; k < track.findings.count; ++k) {
         counts.add(track.findings.items[k].code, 1);
     }
+}
+
+bool hasDeletedMark(const SectorRecord& r)
+{
+    return r.deleted == kDeletedMark;
+}
+
+bool isSingleDensity(const SectorRecord& r)
+{
+    return r.density == kSingleDensity;
+}
+
+int sizeFromCode(int n)
+{
+    return n >= 0 && n <= kLargestSizeCode ? kSizeCodeBase << n : -1;
+}
+
+std::int64_t headerOffset(const SectorRecord& r)
+{
+    return r.dataOffset - kSectorHeaderSize;
 }
 
 const char* mediaName(int media)

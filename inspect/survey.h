@@ -15,7 +15,9 @@
 #define WEXELCUT_INSPECT_SURVEY_H
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "inspect/findings.h"
 #include "reader/d88_image.h"
 
 // A sector-count field is 16-bit, so no well-formed track names more.
@@ -30,25 +32,14 @@ constexpr int kWriteProtected = 0x10;
 constexpr int kDeletedMark = 0x10;
 constexpr int kSingleDensity = 0x40;
 
-// Something worth a look: a stable code, and its words, the same in every
-// face.
-// A record's finding also has a key: its kind and the values its words
-// hold, so that the findings of a track's records are told apart and
-// gathered by number.
-struct Finding {
-    const char* code;
-    char message[112];
-    std::uint64_t key;
-};
-
-// The findings of one sector, one track or one disk.
+// The findings of one sector, one track, one disk or the file: each its
+// row of the finding table (inspect/findings.h) and its values.
 struct Findings {
     static constexpr int kMax = 12;
     Finding items[kMax];
     int count = 0;
 
-    void add(const char* code, const char* format, ...);
-    void addKeyed(std::uint64_t key, const char* code, const char* format, ...);
+    void add(FindingCode code, std::initializer_list<std::int64_t> values = {});
 };
 
 // A record has at most one finding of each kind that recordFindings gives.
@@ -70,15 +61,14 @@ constexpr int kMaxFindingGroups = 65536 * kMaxRecordFindings;
 // codes in the order they first appear.
 struct FindingCounts {
     struct Count {
-        const char* code;
+        FindingCode code;
         int count;
     };
-    // More than the codes there are.
-    static constexpr int kMax = 32;
+    static constexpr int kMax = kFindingCodes;
     Count items[kMax];
     int count = 0;
 
-    void add(const char* code, int times);
+    void add(FindingCode code, int times);
 };
 
 // What a track table entry is.
@@ -152,6 +142,11 @@ struct FileSurvey {
     int repeatFrom;
     // The disks the listings go through: all, or those before repeatFrom.
     int listed() const { return repeatFrom >= 0 ? repeatFrom : disks; }
+    // Whether the bytes read as a D88 image at all: any 688 bytes read as a
+    // disk header, so the first disk's size must be one a disk can have
+    // and not far past the file's. When not, its findings say why.
+    bool isImage;
+    Findings findings;
 };
 
 struct DiskSurvey {
@@ -190,6 +185,7 @@ enum class WalkStop {
 struct TrackSurvey {
     int index;
     std::uint32_t offset;
+    std::int64_t start;  // where it begins in the file: the disk's offset and the entry
     TrackEnd end;
     int listed;
     // End kStopPoint: the walk ran into the records an earlier walk listed,
@@ -246,6 +242,14 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
 // Adds the findings of a surveyed track and of each of its records to the
 // counts.
 void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCounts& counts);
+
+// A record's facts beside its fields: its marks, the bytes its size code
+// stands for (-1 when no 16-bit data length holds them), and where its
+// 16-byte header lies in the file.
+bool hasDeletedMark(const SectorRecord& r);
+bool isSingleDensity(const SectorRecord& r);
+int sizeFromCode(int n);
+std::int64_t headerOffset(const SectorRecord& r);
 
 // The words for the values the listings show.
 const char* mediaName(int media);

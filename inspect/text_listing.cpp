@@ -17,6 +17,15 @@ int fieldOf(const SectorRecord& r, Field field)
     return field == Field::kRecord ? r.r : r.n;
 }
 
+// A finding's words, in English.
+struct Words {
+    explicit Words(const Finding& finding)
+    {
+        renderFinding(finding, Language::kEnglish, text, sizeof text);
+    }
+    char text[kFindingWordsSize];
+};
+
 class TextListing {
 public:
     explicit TextListing(std::FILE* out) : out(out) {}
@@ -77,7 +86,7 @@ public:
         }
         std::fprintf(out, ", %u bytes\n", disk.size);
         for (int i = 0; i < disk.findings.count; ++i) {
-            std::fprintf(out, "  disk: %s\n", disk.findings.items[i].message);
+            std::fprintf(out, "  disk: %s\n", Words(disk.findings.items[i]).text);
         }
         if (disk.tableEntries == kTrackCount - 1) {
             std::fprintf(out,
@@ -98,7 +107,7 @@ public:
         const FindingCounts& counts = disk.counts;
         for (int i = 0; i < counts.count; ++i) {
             std::fprintf(out, "%s%s %d", i == 0 ? "  findings by code: " : ", ",
-                         counts.items[i].code, counts.items[i].count);
+                         findingCodeName(counts.items[i].code), counts.items[i].count);
         }
         if (counts.count > 0) {
             std::fputc('\n', out);
@@ -153,7 +162,7 @@ public:
         if (listed == 0) {
             std::fprintf(out, "  track %3d: ", track.index);
             for (int i = 0; i < track.findings.count; ++i) {
-                std::fprintf(out, "%s%s", i == 0 ? "" : ", ", track.findings.items[i].message);
+                std::fprintf(out, "%s%s", i == 0 ? "" : ", ", Words(track.findings.items[i]).text);
             }
             std::fputc('\n', out);
             return;
@@ -168,7 +177,7 @@ public:
         }
         values(track, same ? 1 : listed, Field::kSizeCode, false);
         for (int i = 0; i < track.findings.count; ++i) {
-            std::fprintf(out, ", %s", track.findings.items[i].message);
+            std::fprintf(out, ", %s", Words(track.findings.items[i]).text);
         }
         std::fputc('\n', out);
         sectors(disk, track);
@@ -247,7 +256,8 @@ private:
         for (int g = 0; g < track.groupCount; ++g) {
             const FindingGroup& group = track.groups[g];
             recordFindings(disk, track, group.first, findings);
-            const char* message = findings.items[group.place].message;
+            const Words words(findings.items[group.place]);
+            const char* message = words.text;
             if (group.count == 1) {
                 const SectorRecord& r = track.records[group.first];
                 std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,

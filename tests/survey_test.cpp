@@ -80,9 +80,17 @@ std::string codes(const Findings& findings)
 {
     std::string out;
     for (int i = 0; i < findings.count; ++i) {
-        out += std::string(i == 0 ? "" : ",") + findings.items[i].code;
+        out += std::string(i == 0 ? "" : ",") + findingCodeName(findings.items[i].code);
     }
     return out;
+}
+
+// A finding's words in English, as the listings give them.
+std::string english(const Finding& finding)
+{
+    char words[kFindingWordsSize];
+    renderFinding(finding, Language::kEnglish, words, sizeof words);
+    return words;
 }
 
 Surveyed surveyOf(const Bytes& bytes, int index)
@@ -380,8 +388,8 @@ TEST(Survey, AWalkThatRunsIntoAnotherNamesIt)
     EXPECT_EQ(survey.track.index, 1);
     EXPECT_EQ(survey.track.joinsDisk, 0);
     EXPECT_EQ(survey.track.joinsTrack, 0);
-    EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "then it runs into the records of track 0, listed there");
+    EXPECT_EQ(english(survey.track.findings.items[0]),
+              "then it runs into the records of track 0, listed there");
 }
 
 TEST(Survey, AWalkIntoAnotherDiskNamesIt)
@@ -392,8 +400,8 @@ TEST(Survey, AWalkIntoAnotherDiskNamesIt)
     EXPECT_EQ(survey.track.records[1].dataOffset, 0x2B0 + 3 * 48 + 16 + 0x2B0 + 16);
     surveyOf(crossingDisks(), 1);
     EXPECT_EQ(survey.track.listed, 1);
-    EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "then it runs into the records of disk 0 track 1, listed there");
+    EXPECT_EQ(english(survey.track.findings.items[0]),
+              "then it runs into the records of disk 0 track 1, listed there");
 }
 
 TEST(Survey, AnOverlapNamesTheTrack)
@@ -401,8 +409,8 @@ TEST(Survey, AnOverlapNamesTheTrack)
     surveyOf(overlappingWalks(), 0);
     EXPECT_EQ(survey.track.joinsDisk, 0);
     EXPECT_EQ(survey.track.joinsTrack, 0);
-    EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "then its next header overlaps one of track 0's, listed there");
+    EXPECT_EQ(english(survey.track.findings.items[0]),
+              "then its next header overlaps one of track 0's, listed there");
 }
 
 // The records inside the first record's data are the reader's for their
@@ -460,15 +468,15 @@ TEST(Survey, AFullSurveySaysSo)
     ASSERT_EQ(s.tracks.size(), 9u);
     EXPECT_EQ(s.tracks[7], "7:65535:lastSector:");
     EXPECT_EQ(s.tracks[8], "8:8:surveyFull:surveyFull");
-    EXPECT_STREQ(survey.track.findings.items[0].message,
-                 "the survey lists 524288 records of a file at most: the rest not listed");
+    EXPECT_EQ(english(survey.track.findings.items[0]),
+              "the survey lists 524288 records of a file at most: the rest not listed");
 }
 
 TEST(Survey, AnUnformattedDiskSaysWhereItsTracksPoint)
 {
     const Surveyed s = surveyOf(unformattedBeforeAnother(), 0);
-    EXPECT_STREQ(s.disk.findings.items[0].message,
-                 "unformatted: its tracks' offsets are its size, where disk 1 begins");
+    EXPECT_EQ(english(s.disk.findings.items[0]),
+              "unformatted: its tracks' offsets are its size, where disk 1 begins");
     EXPECT_EQ(s.disk.bootState, BootState::kUnformatted);
 }
 
@@ -498,8 +506,8 @@ TEST_P(OffTrack, NamesTheTrackItBelongsTo)
     image[0x2B0 + 48] = 3;  // the second record's C
     const Findings findings = findingsOf(image, 1);
     ASSERT_GE(findings.count, 1);
-    EXPECT_STREQ(findings.items[findings.count - 1].code, "offTrack");
-    EXPECT_STREQ(findings.items[findings.count - 1].message, GetParam().message);
+    EXPECT_STREQ(findingCodeName(findings.items[findings.count - 1].code), "offTrack");
+    EXPECT_EQ(english(findings.items[findings.count - 1]), GetParam().message);
 }
 
 // A table: one row to a line.
@@ -529,8 +537,8 @@ TEST_P(Status, IsNamed)
     image[0x2B0 + 8] = static_cast<std::uint8_t>(GetParam().status);
     const Findings findings = findingsOf(image, 0);
     ASSERT_EQ(findings.count, 2);  // 32 bytes, shorter than N 1's 256; the status
-    EXPECT_STREQ(findings.items[1].code, "status");
-    EXPECT_STREQ(findings.items[1].message, GetParam().message);
+    EXPECT_STREQ(findingCodeName(findings.items[1].code), "status");
+    EXPECT_EQ(english(findings.items[1]), GetParam().message);
 }
 
 // A table: one row to a line.
@@ -569,7 +577,7 @@ std::string jsonOf(const Bytes& bytes, int disk, bool tracks)
 std::string disksOf(const std::string& document)
 {
     const std::size_t start = document.find("\"disks\":[") + 9;
-    return document.substr(start, document.rfind("]}") - start);
+    return document.substr(start, document.rfind("],\"isImage\":") - start);
 }
 
 TEST(Survey, OneDiskReadsAsInTheWhole)
@@ -655,7 +663,9 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
                   json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
                          "\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{\"index\":0,"
                          "\"readable\":false},"
-                         "{\"index\":1,\"readable\":false}]}\n"
+                         "{\"index\":1,\"readable\":false}],\"isImage\":false,\"findings\":[{"
+                         "\"code\":\"headerUnreadable\",\"message\":\"the first disk's header "
+                         "cannot be read\",\"params\":{}}]}\n"
                        : "file: 1664 bytes, 2 disks\ndisk 0: cannot be read\n\ndisk 1: cannot be "
                          "read\n");
         writeFile(path, concat({shortHeaderDisk(0x2B0), shortHeaderDisk(0x2B0)}));
@@ -680,30 +690,47 @@ TEST(Survey, FindingCountsAreEachDisksOwn)
     const std::string whole = jsonOf(bytes, kAllDisks, true);
     EXPECT_NE(whole.find(counts + ",\"absentTracks\":163},{\"index\":1"), std::string::npos)
         << whole;
-    EXPECT_NE(whole.find(none + ",\"absentTracks\":163}]}"), std::string::npos) << whole;
+    EXPECT_NE(whole.find(none + ",\"absentTracks\":163}],\"isImage\":true,\"findings\":[]}"),
+              std::string::npos)
+        << whole;
     EXPECT_NE(jsonOf(bytes, 0, true).find(counts), std::string::npos);
     const std::string second = jsonOf(bytes, 1, true);
     EXPECT_NE(second.find(none), std::string::npos) << second;
     EXPECT_EQ(jsonOf(bytes, kAllDisks, false).find("findingCounts"), std::string::npos);
 }
 
-// How the last disk's end compares with the file's, in the singular too.
-TEST(Survey, DiskEndAgainstTheFile)
+// How the last disk's end compares with the file's, in the singular too:
+// the size field `over` bytes past the file's 832.
+struct DiskEndCase {
+    int over;
+    const char* code;
+    const char* said;
+};
+
+class DiskEnd : public testing::TestWithParam<DiskEndCase> {};
+
+TEST_P(DiskEnd, AgainstTheFile)
 {
-    for (const int over : {1, 2, -1, -2}) {
-        Bytes image = shortHeaderDisk(0x2B0);
-        const std::size_t size = image.size();
-        put32(image, 0x1C, static_cast<std::uint32_t>(static_cast<int>(size) + over));
-        const Surveyed s = surveyOf(image, 0);
-        ASSERT_EQ(s.disk.findings.count, 1) << over;
-        const std::string said = s.disk.findings.items[0].message;
-        const int n = over < 0 ? -over : over;
-        EXPECT_EQ(said, over > 0 ? "the disk runs " + std::to_string(n) +
-                                       (n == 1 ? " byte" : " bytes") + " past the end of the file"
-                                 : "the file holds " + std::to_string(n) +
-                                       (n == 1 ? " byte" : " bytes") + " after the disk's end");
-    }
+    Bytes image = shortHeaderDisk(0x2B0);
+    ASSERT_EQ(image.size(), 832u);
+    put32(image, 0x1C, static_cast<std::uint32_t>(832 + GetParam().over));
+    const Surveyed s = surveyOf(image, 0);
+    ASSERT_EQ(s.disk.findings.count, 1);
+    EXPECT_STREQ(findingCodeName(s.disk.findings.items[0].code), GetParam().code);
+    EXPECT_EQ(english(s.disk.findings.items[0]), GetParam().said);
 }
+
+// A table: one row to a line.
+// clang-format off
+const DiskEndCase kDiskEndCases[] = {
+    {1, "pastEndOfFile", "the disk runs 1 byte past the end of the file"},
+    {2, "pastEndOfFile", "the disk runs 2 bytes past the end of the file"},
+    {-1, "bytesAfter", "the file holds 1 byte after the disk's end"},
+    {-2, "bytesAfter", "the file holds 2 bytes after the disk's end"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Survey, DiskEnd, testing::ValuesIn(kDiskEndCases));
 
 // Records with an ID that an earlier record has name the first.
 TEST(Survey, RepeatedIdsNameTheFirst)
@@ -718,8 +745,8 @@ TEST(Survey, RepeatedIdsNameTheFirst)
     EXPECT_EQ(survey.track.records[2].dataOffset, 0x2B0 + 2 * 48 + 16);
     EXPECT_EQ(survey.track.records[2].held, 32);
     ASSERT_GE(findings.count, 1);
-    EXPECT_STREQ(findings.items[0].code, "repeatedId");
-    EXPECT_STREQ(findings.items[0].message, "same ID as sector 1; only the first can be read");
+    EXPECT_STREQ(findingCodeName(findings.items[0].code), "repeatedId");
+    EXPECT_EQ(english(findings.items[0]), "same ID as sector 1; only the first can be read");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "inspect/findings.h"
 #include "inspect/listing.h"
 #include "reader/d88_image.h"
 #include "tool/cut.h"
@@ -179,6 +180,31 @@ EMSCRIPTEN_KEEPALIVE int readRecordData(const char* path, int disk, int track, i
         return 0;
     }
     return image.readRecordData(track, index, sectorBytes, static_cast<int>(sizeof sectorBytes));
+}
+
+// The table of findings, for the page's words in either language: [{"code",
+// "about", "kind", "params": [names], "en", "ja"}], one row for each a
+// survey can make, the words as templates (inspect/findings.h).
+EMSCRIPTEN_KEEPALIVE const char* findingTable()
+{
+    Out out;
+    out.put("[");
+    for (int i = 0; i < kFindingCodes; ++i) {
+        const FindingRow& row = findingRows()[i];
+        out.put("%s{\"code\":\"%s\",\"about\":\"%s\",\"kind\":\"%s\",\"params\":[",
+                i == 0 ? "" : ",", row.code, findingAboutName(row.about),
+                findingKindName(row.kind));
+        for (int k = 0; k < row.paramCount; ++k) {
+            out.put("%s\"%s\"", k == 0 ? "" : ",", row.params[k].name);
+        }
+        out.put("],\"en\":");
+        out.string(row.en);
+        out.put(",\"ja\":");
+        out.string(row.ja);
+        out.put("}");
+    }
+    out.put("]");
+    return result;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* sectorData()

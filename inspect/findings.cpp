@@ -1,0 +1,293 @@
+#include "inspect/findings.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Code = FindingCode;
+using About = FindingAbout;
+using Kind = FindingKind;
+
+// The bits of a value that no key packs.
+constexpr int kWide = 64;
+// A record's key: its row in the bits above those of its values, under the
+// 16 bits of the record's place that the survey puts beneath it.
+constexpr int kKeyValueBits = 42;
+static_assert(kFindingCodes <= 1 << (48 - kKeyValueBits), "a row fits the key");
+
+// One row to a finding. clang-format keeps a row's fields on their lines.
+// clang-format off
+const FindingRow kRows[] = {
+    {Code::kEmptyFile, "emptyFile", About::kFile, Kind::kDamaged, {}, 0,
+     "the file is empty",
+     "ファイルが空です"},
+    {Code::kNoDiskHeader, "noDiskHeader", About::kFile, Kind::kDamaged, {{"size", kWide}, {"header", kWide}}, 2,
+     "the file holds {size} byte{size:s}, fewer than a disk header's {header}",
+     "ファイルが{size}バイトしかなく、ディスクヘッダの{header}バイトに足りません"},
+    {Code::kHeaderUnreadable, "headerUnreadable", About::kFile, Kind::kDamaged, {}, 0,
+     "the first disk's header cannot be read",
+     "最初のディスクのヘッダが読めません"},
+    {Code::kDiskTooSmall, "diskTooSmall", About::kFile, Kind::kDamaged, {{"size", kWide}, {"least", kWide}}, 2,
+     "the first disk's size, {size} byte{size:s}, is less than the {least} of a disk header",
+     "最初のディスクのサイズ{size}バイトが、ディスクヘッダの{least}バイトより小さい値です"},
+    {Code::kDiskTooLarge, "diskTooLarge", About::kFile, Kind::kDamaged, {{"size", kWide}, {"file", kWide}}, 2,
+     "the first disk's size, {size} bytes, is more than twice the file's {file}",
+     "最初のディスクのサイズ{size}バイトが、ファイルの{file}バイトの2倍を超えています"},
+
+    {Code::kNameUnterminated, "nameUnterminated", About::kDisk, Kind::kOdd, {}, 0,
+     "the 16-byte name field has no terminator",
+     "16バイトの名前欄に終端の0がありません"},
+    {Code::kSizeNegative, "sizeNegative", About::kDisk, Kind::kDamaged, {}, 0,
+     "a size of 2^31 or more, which the reader takes as negative: every track is absent",
+     "サイズが2^31以上で負の値と読まれるため、どのトラックもありません"},
+    {Code::kBytesAfter, "bytesAfter", About::kDisk, Kind::kOdd, {{"bytes", kWide}}, 1,
+     "the file holds {bytes} byte{bytes:s} after the disk's end",
+     "ディスクの終わりの後に、ファイルにはまだ{bytes}バイトあります"},
+    {Code::kPastEndOfFile, "pastEndOfFile", About::kDisk, Kind::kDamaged, {{"bytes", kWide}}, 1,
+     "the disk runs {bytes} byte{bytes:s} past the end of the file",
+     "ディスクがファイルの終わりを{bytes}バイト超えています"},
+    {Code::kUnformattedDisk, "unformatted", About::kDisk, Kind::kNote, {{"next", kWide}}, 1,
+     "unformatted: its tracks' offsets are its size, where disk {next} begins",
+     "未フォーマット: トラックのオフセットがどれもディスクのサイズ(ディスク{next}の先頭)です"},
+
+    {Code::kSurveyFull, "surveyFull", About::kTrack, Kind::kNote, {{"most", kWide}}, 1,
+     "the survey lists {most} records of a file at most: the rest not listed",
+     "一つのファイルで一覧にできるレコードは{most}個までです: 残りは一覧にしません"},
+    {Code::kJoinsTrack, "joinsTrack", About::kTrack, Kind::kOdd, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}}, 3,
+     "then it runs into the records of {otherDisk|track {track}|disk {disk} track {track}}, listed there",
+     "その先は{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のレコードにつながります(そちらに一覧)"},
+    {Code::kOverlapsTrack, "overlapsTrack", About::kTrack, Kind::kOdd, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}}, 3,
+     "then its next header overlaps one of {otherDisk|track {track}|disk {disk} track {track}}'s, listed there",
+     "その次のヘッダが{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のヘッダと重なります(そちらに一覧)"},
+    {Code::kUnformattedTrack, "unformatted", About::kTrack, Kind::kNote, {}, 0,
+     "unformatted: its first sector count is 0",
+     "未フォーマット: 最初のセクタ数が0です"},
+    {Code::kNoSector, "noSector", About::kTrack, Kind::kDamaged, {}, 0,
+     "no sector: the file ends inside its first header",
+     "セクタなし: 最初のヘッダの途中でファイルが終わっています"},
+    {Code::kTruncated, "truncated", About::kTrack, Kind::kDamaged, {{"sectors", kWide}, {"listed", kWide}}, 2,
+     "header says {sectors}, the file ends after {listed}",
+     "ヘッダでは{sectors}セクタですが、{listed}セクタでファイルが終わっています"},
+    {Code::kCountZero, "countZero", About::kTrack, Kind::kOdd, {{"listed", kWide}}, 1,
+     "a sector count of 0 ends it after {listed}",
+     "セクタ数0のため{listed}セクタで終わっています"},
+    {Code::kTooManyRecords, "tooManyRecords", About::kTrack, Kind::kOdd, {{"most", kWide}}, 1,
+     "more than {most} records: the rest not read",
+     "レコードが{most}個を超えています: 残りは読みません"},
+    {Code::kAtDiskEnd, "atDiskEnd", About::kTrack, Kind::kOdd, {}, 0,
+     "its offset is the disk's size: it lies at the disk's end",
+     "オフセットがディスクのサイズと同じで、ディスクの終わりにあります"},
+
+    {Code::kRepeatedId, "repeatedId", About::kRecord, Kind::kOdd, {{"sector", 17}}, 1,
+     "same ID as sector {sector}; only the first can be read",
+     "セクタ{sector}と同じIDです。読めるのは最初のものだけです"},
+    {Code::kSizeCodeTooLarge, "sizeCodeTooLarge", About::kRecord, Kind::kOdd, {{"n", 8}}, 1,
+     "size code {n}: no 16-bit data length holds its 128 << {n} bytes",
+     "サイズコード{n}: 128 << {n}バイトは16ビットのデータ長に収まりません"},
+    {Code::kShortData, "shortData", About::kRecord, Kind::kOdd, {{"length", 16}, {"bytes", 16}, {"n", 8}}, 3,
+     "{length} bytes, shorter than the {bytes} of N {n}",
+     "{length}バイトで、N {n}の{bytes}バイトより短くなっています"},
+    {Code::kLongData, "longData", About::kRecord, Kind::kOdd, {{"length", 16}, {"bytes", 16}, {"n", 8}}, 3,
+     "{length} bytes, longer than the {bytes} of N {n}",
+     "{length}バイトで、N {n}の{bytes}バイトより長くなっています"},
+    {Code::kDataCutShort, "dataCutShort", About::kRecord, Kind::kDamaged, {{"held", 16}, {"length", 16}}, 2,
+     "the file ends after {held} of its {length} bytes",
+     "{length}バイト中{held}バイトでファイルが終わっています"},
+    {Code::kDeletedData, "deletedData", About::kRecord, Kind::kNote, {}, 0,
+     "deleted-data mark",
+     "削除データマーク"},
+    {Code::kDeletedByte, "deletedByte", About::kRecord, Kind::kOdd, {{"value", 8}}, 1,
+     "deleted-data byte {value:x2}",
+     "削除データのバイトが{value:x2}"},
+    // The read status, and the result of the PC-98 disk BIOS it names, if any.
+    {Code::kStatus, "status", About::kRecord, Kind::kDamaged, {{"status", 8}, {"name", 3}}, 2,
+     "status {status:x2}{name||: control mark (deleted data)|: ID CRC error|: data CRC error|: no data|: missing address mark|: missing data mark}",
+     "ステータス{status:x2}{name||: コントロールマーク(削除データ)|: IDのCRCエラー|: データのCRCエラー|: データなし|: アドレスマークなし|: データマークなし}"},
+    {Code::kSingleDensity, "singleDensity", About::kRecord, Kind::kNote, {}, 0,
+     "single density",
+     "単密度"},
+    {Code::kDensityByte, "densityByte", About::kRecord, Kind::kOdd, {{"value", 8}}, 1,
+     "density byte {value:x2}",
+     "密度のバイトが{value:x2}"},
+    {Code::kCountDiffers, "countDiffers", About::kRecord, Kind::kOdd, {{"sectors", 16}, {"first", 16}}, 2,
+     "sector count field says {sectors}, the first sector's {first}",
+     "セクタ数欄が{sectors}で、最初のセクタの{first}と違います"},
+    // On single-sided media a track is its cylinder; on the others, the
+    // cylinder and the head.
+    {Code::kOffTrack, "offTrack", About::kRecord, Kind::kOdd, {{"singleSided", 1}, {"track", 10}}, 2,
+     "{singleSided|C and H belong|C belongs} to track {track}",
+     "{singleSided|CとH|C}はトラック{track}のものです"},
+};
+// clang-format on
+static_assert(sizeof kRows / sizeof kRows[0] == kFindingCodes, "a row for every code");
+
+// The words as they are made, cut short at the room there is.
+class Words {
+public:
+    Words(char* out, int size) : out(out), size(size) {}
+
+    void put(char c)
+    {
+        if (used + 1 < size) {
+            out[used++] = c;
+        }
+    }
+    void text(const char* p)
+    {
+        while (*p != '\0') {
+            put(*p++);
+        }
+    }
+    int end()
+    {
+        if (size > 0) {
+            out[used] = '\0';
+        }
+        return used;
+    }
+
+private:
+    char* out;
+    int size;
+    int used = 0;
+};
+
+// The end of the placeholder that begins at `open`: its '}'.
+const char* closing(const char* open)
+{
+    int depth = 0;
+    for (const char* p = open;; ++p) {
+        if (*p == '{') {
+            ++depth;
+        } else if (*p == '}' && --depth == 0) {
+            return p;
+        }
+    }
+}
+
+int paramOf(const FindingRow& row, const char* name, std::size_t length)
+{
+    for (int i = 0; i < row.paramCount; ++i) {
+        if (std::strlen(row.params[i].name) == length &&
+            std::strncmp(row.params[i].name, name, length) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Writes the template from `p` up to `end`.
+void render(const Finding& finding, const char* p, const char* end, Words& words)
+{
+    const FindingRow& row = findingRow(finding.code);
+    while (p < end) {
+        if (*p != '{') {
+            words.put(*p++);
+            continue;
+        }
+        const char* close = closing(p);
+        const char* name = p + 1;
+        const char* mark = name;
+        while (mark < close && *mark != ':' && *mark != '|') {
+            ++mark;
+        }
+        const int param = paramOf(row, name, static_cast<std::size_t>(mark - name));
+        const long long value = param >= 0 ? finding.params[param] : 0;
+        char number[24];
+        if (mark == close) {
+            std::snprintf(number, sizeof number, "%lld", value);
+            words.text(number);
+        } else if (*mark == ':' && mark[1] == 'x') {
+            std::snprintf(number, sizeof number, "0x%02llx", value);
+            words.text(number);
+        } else if (*mark == ':' && mark[1] == 's') {
+            words.text(value == 1 ? "" : "s");
+        } else if (*mark == '|') {
+            // The value-th alternative, or the last.
+            const char* from = mark + 1;
+            for (long long i = 0; i < value; ++i) {
+                const char* bar = from;
+                while (bar < close && *bar != '|') {
+                    bar = *bar == '{' ? closing(bar) + 1 : bar + 1;
+                }
+                if (bar == close) {
+                    break;
+                }
+                from = bar + 1;
+            }
+            const char* to = from;
+            while (to < close && *to != '|') {
+                to = *to == '{' ? closing(to) + 1 : to + 1;
+            }
+            render(finding, from, to, words);
+        }
+        p = close + 1;
+    }
+}
+
+}  // namespace
+
+const FindingRow& findingRow(FindingCode code)
+{
+    return kRows[static_cast<int>(code)];
+}
+
+const FindingRow* findingRows()
+{
+    return kRows;
+}
+
+const char* findingCodeName(FindingCode code)
+{
+    return findingRow(code).code;
+}
+
+const char* findingAboutName(FindingAbout about)
+{
+    switch (about) {
+    case About::kFile: return "file";
+    case About::kDisk: return "disk";
+    case About::kTrack: return "track";
+    case About::kRecord: break;
+    }
+    return "record";
+}
+
+const char* findingKindName(FindingKind kind)
+{
+    switch (kind) {
+    case Kind::kDamaged: return "damaged";
+    case Kind::kOdd: return "odd";
+    case Kind::kNote: break;
+    }
+    return "note";
+}
+
+Finding makeFinding(FindingCode code, const std::int64_t* values, int count)
+{
+    Finding finding{code, {}, 0};
+    const FindingRow& row = findingRow(code);
+    std::uint64_t packed = 0;
+    for (int i = 0; i < row.paramCount && i < count; ++i) {
+        finding.params[i] = values[i];
+        const int bits = row.params[i].bits;
+        if (bits < kWide) {
+            const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+            packed = packed << bits | (static_cast<std::uint64_t>(values[i]) & mask);
+        }
+    }
+    if (row.about == About::kRecord) {
+        finding.key = static_cast<std::uint64_t>(code) << kKeyValueBits | packed;
+    }
+    return finding;
+}
+
+int renderFinding(const Finding& finding, Language language, char* out, int size)
+{
+    const FindingRow& row = findingRow(finding.code);
+    const char* words = language == Language::kJapanese ? row.ja : row.en;
+    Words to(out, size);
+    render(finding, words, words + std::strlen(words), to);
+    return to.end();
+}

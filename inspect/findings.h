@@ -1,0 +1,118 @@
+// The findings a survey can make, as one table: for each, its stable code,
+// what it is about, its kind, its parameters and its words in English and
+// Japanese. The survey records a finding as its row and its parameters'
+// values; the words are made from the table when a face shows them.
+//
+// The words are templates over the row's parameters:
+//   {name}          the value in decimal
+//   {name:x2}       the value in hex as 0x and two digits at least: 0x0a
+//   {name:s}        "s" unless the value is 1, for an English plural
+//   {name|A|B|...}  A for the value 0, B for 1, and so on; the last for any
+//                   value past it. The alternatives may hold the placeholders
+//                   above, but no choice of their own.
+// Every other character stands for itself; no template holds '{', '}' or
+// '|' as text.
+#ifndef WEXELCUT_INSPECT_FINDINGS_H
+#define WEXELCUT_INSPECT_FINDINGS_H
+
+#include <cstdint>
+
+// The rows of the table, in its order.
+enum class FindingCode : std::uint8_t {
+    // The file's: why it is not a D88 image.
+    kEmptyFile,
+    kNoDiskHeader,
+    kHeaderUnreadable,
+    kDiskTooSmall,
+    kDiskTooLarge,
+    // A disk's.
+    kNameUnterminated,
+    kSizeNegative,
+    kBytesAfter,
+    kPastEndOfFile,
+    kUnformattedDisk,
+    // A track's: what ended its walk, and where it lies.
+    kSurveyFull,
+    kJoinsTrack,
+    kOverlapsTrack,
+    kUnformattedTrack,
+    kNoSector,
+    kTruncated,
+    kCountZero,
+    kTooManyRecords,
+    kAtDiskEnd,
+    // A record's.
+    kRepeatedId,
+    kSizeCodeTooLarge,
+    kShortData,
+    kLongData,
+    kDataCutShort,
+    kDeletedData,
+    kDeletedByte,
+    kStatus,
+    kSingleDensity,
+    kDensityByte,
+    kCountDiffers,
+    kOffTrack,
+    kCount,
+};
+constexpr int kFindingCodes = static_cast<int>(FindingCode::kCount);
+
+enum class FindingAbout : std::uint8_t { kFile, kDisk, kTrack, kRecord };
+
+// How the page draws it: data that cannot be read as stored, the format
+// used in a way a reader may take otherwise, or a mark worth knowing.
+enum class FindingKind : std::uint8_t { kDamaged, kOdd, kNote };
+
+constexpr int kMaxFindingParams = 4;
+
+// A parameter: its name in the templates and the JSON, and the bits its
+// values take, which a record's finding packs into its key.
+struct FindingParam {
+    const char* name;
+    int bits;
+};
+
+struct FindingRow {
+    FindingCode row;
+    const char* code;  // the JSON's stable string; two rows about different things may share it
+    FindingAbout about;
+    FindingKind kind;
+    FindingParam params[kMaxFindingParams];  // the first `paramCount`
+    int paramCount;
+    const char* en;
+    const char* ja;
+};
+
+enum class Language { kEnglish, kJapanese };
+
+// A finding as the survey records it. A record's finding also has a key:
+// its row and its values packed, so that the findings of a track's records
+// are told apart and gathered by number.
+struct Finding {
+    FindingCode code;
+    std::int64_t params[kMaxFindingParams];
+    std::uint64_t key;
+};
+
+// The row of a code; all of them, kFindingCodes long.
+const FindingRow& findingRow(FindingCode code);
+const FindingRow* findingRows();
+
+// The stable string of a finding's code, and the string of an about or a
+// kind, as the JSON and the page name them.
+const char* findingCodeName(FindingCode code);
+const char* findingAboutName(FindingAbout about);
+const char* findingKindName(FindingKind kind);
+
+// A finding of `code` with `count` values, in its row's order.
+Finding makeFinding(FindingCode code, const std::int64_t* values, int count);
+
+// The finding's words in `language` into `out`, cut short to fit and ended
+// by a 0; the bytes written before the 0.
+int renderFinding(const Finding& finding, Language language, char* out, int size);
+
+// Room enough for any finding's words in either language.
+constexpr int kFindingWordsSize = 256;
+
+#endif
