@@ -10,9 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "cli/shown.h"
 #include "d88_builder.h"
-#include "tool/command_line.h"
 #include "tool/cut.h"
+#include "tool/cut_lines.h"
 
 namespace {
 
