@@ -76,9 +76,10 @@ bool recognise(D88Image& image)
 
 bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
 {
-    // Selecting a disk drops what the reader holds of the file: a disk
-    // already selected (by recognise or the row before) is kept.
-    if (image.diskStart() < 0 || image.diskStart() != image.diskStartOf(kCutDisk)) {
+    // Selecting a disk drops what the reader holds of the file: the disk
+    // when already selected (by recognise or the row before) is kept. The
+    // write-protect byte is -1 while no disk is.
+    if (image.writeProtect() < 0 || image.diskStart() != image.diskStartOf(kCutDisk)) {
         image.selectDisk(kCutDisk);
     }
     image.setSectorRange(kFirstSector, kLastSector);
