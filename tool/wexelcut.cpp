@@ -52,8 +52,10 @@ int wexelcutMain(int argc, char* argv[])
     char program[kShownSize];
     shown(argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut", program, sizeof program);
     const char* kUsage = "Usage: %s [d88file]\n";
+    const TextForm form = terminalTextForm();
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::printf(kUsage, program);
+        writeText(stdout, form, &kHelpText);
         return finishOutput("wexelcut", 0);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -64,7 +66,6 @@ int wexelcutMain(int argc, char* argv[])
         std::fprintf(stderr, kUsage, program);
         return 1;
     }
-    const TextForm form = terminalTextForm();
     guardTemporaryFiles();
     // One image serves the whole run; it is closed on every way out.
     D88Image diskImage;
