@@ -4,12 +4,12 @@
 
 #include "cli/utf8.h"
 
-JsonWriter::JsonWriter(std::FILE* out) : file(out) {}
+JsonWriter::JsonWriter(std::FILE* out) : file(out), buffer(nullptr), size(0) {}
 
-JsonWriter::JsonWriter(char* buffer, std::size_t size) : buffer(buffer), size(size)
+JsonWriter::JsonWriter(char* dest, std::size_t room) : file(nullptr), buffer(dest), size(room)
 {
-    if (size > 0) {
-        buffer[0] = '\0';
+    if (room > 0) {
+        dest[0] = '\0';
     } else {
         full = true;
     }
@@ -139,13 +139,13 @@ void JsonWriter::put(const char* bytes, std::size_t count)
     }
     // Room is kept for the terminator; what does not fit is not written,
     // nor anything after it.
-    if (full || count >= size - used) {
-        full = true;
+    if (!full && buffer != nullptr && used + count < size) {
+        std::memcpy(buffer + used, bytes, count);
+        used += count;
+        buffer[used] = '\0';
         return;
     }
-    std::memcpy(buffer + used, bytes, count);
-    used += count;
-    buffer[used] = '\0';
+    full = true;
 }
 
 void JsonWriter::putCode(unsigned code)

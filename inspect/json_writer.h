@@ -10,9 +10,9 @@
 class JsonWriter {
 public:
     explicit JsonWriter(std::FILE* out);
-    // Into `buffer`, always ended by a NUL: a document that does not fit is
-    // cut short there, never overrun, and failed() says so.
-    JsonWriter(char* buffer, std::size_t size);
+    // Into `dest`, `room` bytes, always ended by a NUL: a document that
+    // does not fit is cut short there, never overrun, and failed() says so.
+    JsonWriter(char* dest, std::size_t room);
 
     // False once a write failed: the stream's error, or the buffer full.
     bool failed() const;
@@ -64,9 +64,9 @@ private:
     void put(const char* bytes, std::size_t count);
     void putCode(unsigned code);
 
-    std::FILE* const file = nullptr;
-    char* const buffer = nullptr;
-    const std::size_t size = 0;
+    std::FILE* const file;
+    char* const buffer;
+    const std::size_t size;
     std::size_t used = 0;
     bool full = false;
 

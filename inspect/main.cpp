@@ -17,17 +17,17 @@ int main(int argc, char* argv[])
     argv = args;
     const char* kUsage = "usage: d88info [--json] IMAGE\n";
     const bool json = argc == 3 && std::strcmp(argv[1], "--json") == 0;
-    // What the program does, after its usage line.
-    const char* kHelp =
-        "List what a D88 disk image holds: the file's size and disks, each disk's\n"
-        "header and boot sector, one line per track, and the sectors worth a look.\n"
-        "  --json      the same facts as one JSON document\n"
-        "  -h, --help  show this help\n"
-        "  --version   show the version\n"
-        "Exit status: 0 listed (a file with no disk too); 1 a wrong command line,\n"
-        "an image that cannot be opened or read, or a listing that cannot be written.\n"
-        "See d88info(1).\n";
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        // What the program does, after its usage line.
+        const char* kHelp =
+            "List what a D88 disk image holds: the file's size and disks, each disk's\n"
+            "header and boot sector, one line per track, and the sectors worth a look.\n"
+            "  --json      the same facts as one JSON document\n"
+            "  -h, --help  show this help\n"
+            "  --version   show the version\n"
+            "Exit status: 0 listed (a file with no disk too); 1 a wrong command line,\n"
+            "an image that cannot be opened or read, or a listing that cannot be written.\n"
+            "See d88info(1).\n";
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
         return finishOutput("d88info", 0);

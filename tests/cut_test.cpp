@@ -5,13 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "cli/shown.h"
 #include "d88_builder.h"
 #include "tool/cut.h"
 #include "tool/cut_lines.h"
@@ -108,7 +108,7 @@ TEST_P(CutPage02, SaysWhatBecameOfTheFile)
         expectSector(run.outcome.sectors[s.index], s.track, s.c, s.h, s.r, s.read);
     }
     if (p.written) {
-        Bytes file = d88test::plainRun(d88test::wexelDisk(), 10, static_cast<std::size_t>(p.got));
+        Bytes file = d88test::plainRun(d88test::wexelDisk(), 10, p.got);
         file.resize(0x2600, 0);
         EXPECT_EQ(run.file, file);
     } else {
@@ -220,7 +220,7 @@ TEST_P(CutLines, OfEachOutcome)
     outcome.state = p.state;
     outcome.wanted = 512;
     outcome.got = p.got;
-    std::strcpy(outcome.leftBehind, p.leftBehind);
+    std::snprintf(outcome.leftBehind, sizeof outcome.leftBehind, "%s", p.leftBehind);
     CutLine lines[kMaxCutLines];
     const int count = cutLines(outcome, lines);
     std::vector<std::string> said;
