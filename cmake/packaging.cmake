@@ -28,11 +28,12 @@ set(WEXELCUT_MAINTAINER "The wexelcut authors <wexelcut@example.org>" CACHE STRI
 if(WIN32)
   install(TARGETS wexelcut d88info RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
+  install(FILES NEWS DESTINATION . RENAME NEWS.txt)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
   install(TARGETS wexelcut d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/wexelcut)
-  install(FILES README.md DESTINATION ${doc_dir})
+  install(FILES README.md NEWS DESTINATION ${doc_dir})
   install(FILES LICENSE DESTINATION ${doc_dir} RENAME copyright)
   # What a Debian package keeps beside them: a changelog in Debian's form,
   # and the one lintian finding that is a choice, with its reason.

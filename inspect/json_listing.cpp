@@ -5,177 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "inspect/json_writer.h"
 #include "inspect/listing.h"
 
 namespace {
-
-// The bytes of the UTF-8 character at p, 0 when it is not one: a lead byte
-// and its continuation bytes, with no overlong form, no surrogate and
-// nothing past U+10FFFF.
-int utf8Length(const unsigned char* p)
-{
-    const unsigned char c = p[0];
-    if (c < 0x80) {
-        return 1;
-    }
-    int length = 0;
-    unsigned char low = 0x80;  // the bounds of the second byte
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (p[1] < low || p[1] > high) {
-        return 0;
-    }
-    for (int i = 2; i < length; ++i) {
-        if (p[i] < 0x80 || p[i] > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// A JSON document written as it goes: each value after the first at its
-// level is preceded by a comma. Strings give printable ASCII as it is and
-// every other byte as \u00NN, so that any bytes make valid JSON.
-class JsonWriter {
-public:
-    explicit JsonWriter(std::FILE* out) : out(out) {}
-
-    void open(char bracket)
-    {
-        separate();
-        std::fputc(bracket, out);
-        first[++depth] = true;
-        closers[depth] = bracket == '{' ? '}' : ']';
-    }
-    void close(char bracket)
-    {
-        --depth;
-        std::fputc(bracket, out);
-    }
-    // Closes what is open down to `level` (1: the document's object).
-    void closeTo(int level)
-    {
-        while (depth > level) {
-            close(closers[depth]);
-        }
-    }
-    void key(const char* name)
-    {
-        separate();
-        std::fprintf(out, "\"%s\":", name);
-        afterKey = true;
-    }
-    void number(long long value)
-    {
-        separate();
-        std::fprintf(out, "%lld", value);
-    }
-    void boolean(bool value)
-    {
-        separate();
-        std::fputs(value ? "true" : "false", out);
-    }
-    void null()
-    {
-        separate();
-        std::fputs("null", out);
-    }
-    void string(const char* text)
-    {
-        separate();
-        std::fputc('"', out);
-        for (const char* p = text; *p != '\0'; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"' || c == '\\') {
-                std::fprintf(out, "\\%c", c);
-            } else if (c >= 0x20 && c < 0x7F) {
-                std::fputc(c, out);
-            } else {
-                std::fprintf(out, "\\u%04x", c);
-            }
-        }
-        std::fputc('"', out);
-    }
-    // A path as the system gave it, which is text in UTF-8 wherever the
-    // system's names are: valid UTF-8 is written as it is, but for the
-    // characters JSON must escape and the C0 and C1 controls (\uNNNN). A
-    // byte that is not part of valid UTF-8 is written as the lone
-    // surrogate U+DC00 + byte (\udcNN), as Python's surrogateescape reads
-    // it; no UTF-8 text holds those, so the bytes can be had back.
-    void path(const char* text)
-    {
-        separate();
-        std::fputc('"', out);
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-        while (*p != '\0') {
-            const int length = utf8Length(p);
-            if (length == 0) {
-                std::fprintf(out, "\\u%04x", 0xDC00 + *p);
-                ++p;
-            } else if (*p == '"' || *p == '\\') {
-                std::fprintf(out, "\\%c", *p++);
-            } else if (*p < 0x20 || *p == 0x7F) {
-                std::fprintf(out, "\\u%04x", *p++);
-            } else if (*p == 0xC2 && p[1] < 0xA0) {
-                std::fprintf(out, "\\u%04x", p[1]);
-                p += 2;
-            } else {
-                std::fwrite(p, 1, static_cast<std::size_t>(length), out);
-                p += length;
-            }
-        }
-        std::fputc('"', out);
-    }
-    // The usual pairs of an object.
-    void field(const char* name, long long value)
-    {
-        key(name);
-        number(value);
-    }
-    void field(const char* name, const char* value)
-    {
-        key(name);
-        string(value);
-    }
-    void flag(const char* name, bool value)
-    {
-        key(name);
-        boolean(value);
-    }
-
-    std::FILE* const out;
-
-private:
-    void separate()
-    {
-        if (afterKey) {
-            afterKey = false;
-        } else if (!first[depth]) {
-            std::fputc(',', out);
-        }
-        first[depth] = false;
-    }
-
-    // The document nests 9 deep: file, disks, disk, tracks, track, records,
-    // record, findings, finding.
-    static constexpr int kMaxDepth = 16;
-    bool first[kMaxDepth] = {true};
-    char closers[kMaxDepth] = {};
-    int depth = 0;
-    bool afterKey = false;
-};
 
 class JsonListing {
 public:
@@ -184,7 +17,7 @@ public:
     {
     }
 
-    bool failed() const { return std::ferror(json.out) != 0; }
+    bool failed() const { return json.failed(); }
     bool wants(int index) const { return only == kAllDisks || index == only; }
     // The walks of the disks listed and of those before them.
     bool walks(int index) const { return tracks && (only == kAllDisks || index <= only); }
@@ -223,7 +56,7 @@ public:
             writeFindings(file.findings);
         }
         json.close('}');
-        std::fputc('\n', json.out);
+        json.endLine();
     }
 
     void unreadableDisk(const DiskSurvey& disk)

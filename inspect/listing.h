@@ -29,8 +29,4 @@ constexpr int kAllDisks = -1;
 bool writeJsonPart(std::FILE* out, D88Image& image, const char* path, Survey& survey, int disk,
                    bool tracks);
 
-// A name or path for a terminal or a text: printable ASCII as it is, any
-// other byte, and the quote and backslash, as \xNN.
-void writeEscaped(std::FILE* out, const char* text);
-
 #endif

@@ -1,39 +1,14 @@
 // d88info: what a D88 image holds, disk by disk and track by track, for a
 // look at an image that a cutter does not recognise or cannot read whole.
 //   d88info [--json] IMAGE
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "cli/arguments.h"
+#include "cli/output.h"
 #include "inspect/listing.h"
 #include "reader/d88_image.h"
-#include "tool/command_line.h"
 #include "wexelcut_version.h"
-
-namespace {
-
-// A message of d88info's about its image, the path shown safely.
-void sayAboutImage(const char* path, int error)
-{
-    char shownPath[kShownSize];
-    std::fprintf(stderr, "d88info: %s: %s\n", shown(path, shownPath, sizeof shownPath),
-                 std::strerror(error));
-}
-
-// What the run wrote on standard output is its product: an output that
-// could not be written is a failure.
-int finishOutput(int status, bool written = true)
-{
-    // Where the C library writes short texts at once (as on Windows), the
-    // error is the stream's and the flush finds nothing left to fail.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !written) {
-        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return status;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -43,12 +18,23 @@ int main(int argc, char* argv[])
     const char* kUsage = "usage: d88info [--json] IMAGE\n";
     const bool json = argc == 3 && std::strcmp(argv[1], "--json") == 0;
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        // What the program does, after its usage line.
+        const char* kHelp =
+            "List what a D88 disk image holds: the file's size and disks, each disk's\n"
+            "header and boot sector, one line per track, and the sectors worth a look.\n"
+            "  --json      the same facts as one JSON document\n"
+            "  -h, --help  show this help\n"
+            "  --version   show the version\n"
+            "Exit status: 0 listed (a file with no disk too); 1 a wrong command line,\n"
+            "an image that cannot be opened or read, or a listing that cannot be written.\n"
+            "See d88info(1).\n";
         std::fputs(kUsage, stdout);
-        return finishOutput(0);
+        std::fputs(kHelp, stdout);
+        return finishOutput("d88info", 0);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("d88info %s\n", kVersion);
-        return finishOutput(0);
+        return finishOutput("d88info", 0);
     }
     if (argc != 2 && !json) {
         std::fputs(kUsage, stderr);
@@ -66,7 +52,7 @@ int main(int argc, char* argv[])
     const char* path = argv[argc - 1];
     image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
     if (!image.open(path)) {
-        sayAboutImage(path, image.errorNumber());
+        sayAboutFile("d88info", path, image.errorNumber());
         return 1;
     }
     const bool written = json ? writeJsonListing(stdout, image, path, survey)
@@ -77,9 +63,8 @@ int main(int argc, char* argv[])
     // that could not be written is a failure too.
     int status = 0;
     if (image.failed()) {
-        std::fflush(stdout);
-        sayAboutImage(path, image.errorNumber());
+        sayAboutFile("d88info", path, image.errorNumber());
         status = 1;
     }
-    return finishOutput(status, written);
+    return finishOutput("d88info", status, written);
 }

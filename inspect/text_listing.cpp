@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cli/shown.h"
 #include "inspect/listing.h"
 
 namespace {
@@ -77,7 +78,7 @@ public:
     {
         separate(disk);
         std::fprintf(out, "disk %d: name \"", disk.index);
-        writeEscaped(out, disk.name);
+        writeShown(out, disk.name, ShownAs::kQuoted);
         std::fprintf(out, "\", media 0x%02x (%s), ", disk.media, mediaName(disk.media));
         if (disk.writeProtectKnown) {
             std::fprintf(out, "%swrite-protected", disk.writeProtected ? "" : "not ");
@@ -286,18 +287,6 @@ private:
 };
 
 }  // namespace
-
-void writeEscaped(std::FILE* out, const char* text)
-{
-    for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            std::fputc(c, out);
-        } else {
-            std::fprintf(out, "\\x%02x", c);
-        }
-    }
-}
 
 bool writeTextListing(std::FILE* out, D88Image& image, Survey& survey)
 {

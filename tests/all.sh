@@ -149,6 +149,7 @@ package() {
   diff <(cd "$work/deb" && find . -type f | sort) - <<'LIST'
 ./usr/bin/d88info
 ./usr/bin/wexelcut
+./usr/share/doc/wexelcut/NEWS
 ./usr/share/doc/wexelcut/README.md
 ./usr/share/doc/wexelcut/changelog.gz
 ./usr/share/doc/wexelcut/copyright
@@ -158,6 +159,7 @@ package() {
 LIST
   diff <(cd "$work/zip" && find . -type f | sort) - <<'LIST'
 ./LICENSE.txt
+./NEWS.txt
 ./README.md
 ./d88info.exe
 ./d88info.txt

@@ -5,14 +5,16 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "d88_builder.h"
-#include "tool/command_line.h"
 #include "tool/cut.h"
+#include "tool/cut_lines.h"
 
 namespace {
 
@@ -63,78 +65,102 @@ void expectSector(const CutSector& s, int track, int c, int h, int r, bool read)
     EXPECT_EQ(s.read, read) << "track " << track << " R " << r;
 }
 
-TEST(Cut, WholeFile)
+// One damage to the standard disk, and what cutting PAGE02 then gives:
+// its state, the bytes read, and some of the sectors its run stepped to.
+struct SectorCheck {
+    int index;  // in the run
+    int track, c, h, r;
+    bool read;
+};
+
+struct CutCase {
+    const char* name;
+    std::function<void(Disk&)> damage;
+    std::function<void(const std::string& dir)> prepare;
+    CutState state;
+    int got;
+    int sectorCount;
+    std::vector<SectorCheck> sectors;
+    bool written;  // a file stands under the name: the bytes read, a zero tail
+};
+
+void PrintTo(const CutCase& c, std::ostream* os)
 {
-    const Disk disk = d88test::wexelDisk();
-    const CutRun run = cut(disk);
-    EXPECT_TRUE(run.whole);
-    EXPECT_EQ(run.outcome.state, CutState::kWhole);
+    *os << c.name;
+}
+
+class CutPage02 : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutPage02, SaysWhatBecameOfTheFile)
+{
+    const CutCase& p = GetParam();
+    Disk disk = d88test::wexelDisk();
+    if (p.damage) {
+        p.damage(disk);
+    }
+    const CutRun run = cut(disk, p.prepare);
+    EXPECT_EQ(run.whole, p.state == CutState::kWhole);
+    EXPECT_EQ(run.outcome.state, p.state);
     EXPECT_EQ(run.outcome.wanted, 0x2600);
-    EXPECT_EQ(run.outcome.got, 0x2600);
-    ASSERT_EQ(run.outcome.sectorCount, 38);
-    expectSector(run.outcome.sectors[0], 10, 5, 0, 1, true);
-    expectSector(run.outcome.sectors[15], 10, 5, 0, 16, true);
-    expectSector(run.outcome.sectors[16], 11, 5, 1, 1, true);
-    expectSector(run.outcome.sectors[32], 12, 6, 0, 1, true);
-    expectSector(run.outcome.sectors[37], 12, 6, 0, 6, true);
-    EXPECT_EQ(run.file, d88test::plainRun(disk, 10, 0x2600));
+    EXPECT_EQ(run.outcome.got, p.got);
+    ASSERT_EQ(run.outcome.sectorCount, p.sectorCount);
+    for (const SectorCheck& s : p.sectors) {
+        expectSector(run.outcome.sectors[s.index], s.track, s.c, s.h, s.r, s.read);
+    }
+    if (p.written) {
+        Bytes file = d88test::plainRun(d88test::wexelDisk(), 10, p.got);
+        file.resize(0x2600, 0);
+        EXPECT_EQ(run.file, file);
+    } else {
+        EXPECT_TRUE(run.file.empty());
+    }
 }
 
-// The run breaks off at its 11th sector, which is missing: ten sectors read,
-// the file of full length with a zero tail, and the sectors from the 11th
-// on not read.
-TEST(Cut, ShortFile)
-{
-    Disk disk = d88test::wexelDisk();
-    const Bytes expected = d88test::plainRun(disk, 10, 10 * 256);
-    disk.tracks[10].erase(disk.tracks[10].begin() + 10);
-    const CutRun run = cut(disk);
-    EXPECT_FALSE(run.whole);
-    EXPECT_EQ(run.outcome.state, CutState::kShort);
-    EXPECT_EQ(run.outcome.got, 10 * 256);
-    ASSERT_EQ(run.outcome.sectorCount, 38);
-    expectSector(run.outcome.sectors[9], 10, 5, 0, 10, true);
-    expectSector(run.outcome.sectors[10], 10, 5, 0, 11, false);
-    expectSector(run.outcome.sectors[37], 12, 6, 0, 6, false);
-    Bytes file = expected;
-    file.resize(0x2600, 0);
-    EXPECT_EQ(run.file, file);
-}
+// A table: one row to a line.
+// clang-format off
+const CutCase kCutCases[] = {
+    {"WholeFile", {}, {}, CutState::kWhole, 0x2600, 38,
+     {{0, 10, 5, 0, 1, true}, {15, 10, 5, 0, 16, true}, {16, 11, 5, 1, 1, true}, {32, 12, 6, 0, 1, true}, {37, 12, 6, 0, 6, true}}, true},
+    // The run breaks off at its 11th sector, which is missing: ten sectors
+    // read, and the sectors from the 11th on not read.
+    {"ShortFile", [](Disk& d) { d.tracks[10].erase(d.tracks[10].begin() + 10); }, {}, CutState::kShort, 10 * 256, 38,
+     {{9, 10, 5, 0, 10, true}, {10, 10, 5, 0, 11, false}, {37, 12, 6, 0, 6, false}}, true},
+    // A sector shorter than 256 bytes ends the run there too.
+    {"ShortSectorEndsTheRun", [](Disk& d) { d.tracks[11][2].data.resize(128); }, {}, CutState::kShort, 18 * 256, 38,
+     {{17, 11, 5, 1, 2, true}, {18, 11, 5, 1, 3, false}}, true},
+    {"FirstSectorMissingReadsNothing", [](Disk& d) { d.tracks.erase(10); }, {}, CutState::kNotRead, 0, 38,
+     {{0, 10, 5, 0, 1, false}}, false},
+    // A directory standing under the name: read whole, not written.
+    {"UnwritableFile", {}, [](const std::string& dir) { std::filesystem::create_directory(dir + "/PAGE02"); }, CutState::kNotWritten, 0x2600, 38,
+     {{37, 12, 6, 0, 6, true}}, false},
+};
+// clang-format on
 
-// A sector shorter than 256 bytes ends the run there too.
-TEST(Cut, ShortSectorEndsTheRun)
-{
-    Disk disk = d88test::wexelDisk();
-    disk.tracks[11][2].data.resize(128);
-    const CutRun run = cut(disk);
-    EXPECT_EQ(run.outcome.state, CutState::kShort);
-    EXPECT_EQ(run.outcome.got, 18 * 256);
-    expectSector(run.outcome.sectors[17], 11, 5, 1, 2, true);
-    expectSector(run.outcome.sectors[18], 11, 5, 1, 3, false);
-}
+INSTANTIATE_TEST_SUITE_P(Cut, CutPage02, testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Cut, FirstSectorMissingReadsNothing)
+// The cut selects its disk itself: after recognise, after another disk was
+// selected, and with no selection at all.
+TEST(Cut, SelectsItsDiskItself)
 {
-    Disk disk = d88test::wexelDisk();
-    disk.tracks.erase(10);
-    const CutRun run = cut(disk);
-    EXPECT_FALSE(run.whole);
-    EXPECT_EQ(run.outcome.state, CutState::kNotRead);
-    EXPECT_EQ(run.outcome.got, 0);
-    EXPECT_FALSE(run.outcome.sectors[0].read);
-    EXPECT_TRUE(run.file.empty());
-}
-
-// A directory standing under the name: read whole, not written.
-TEST(Cut, UnwritableFile)
-{
-    const CutRun run = cut(d88test::wexelDisk(), [](const std::string& dir) {
-        std::filesystem::create_directory(dir + "/PAGE02");
-    });
-    EXPECT_FALSE(run.whole);
-    EXPECT_EQ(run.outcome.state, CutState::kNotWritten);
-    EXPECT_EQ(run.outcome.got, 0x2600);
-    EXPECT_TRUE(run.outcome.sectors[37].read);
+    d88test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    Disk other;
+    other.tracks[10] = d88test::plainTrack(10);
+    d88test::writeFile(dir.file("image.d88"),
+                       d88test::concat({d88test::wexelDisk().bytes(), other.bytes()}));
+    std::filesystem::current_path(dir.path());
+    D88Image image;
+    ASSERT_TRUE(image.open("image.d88"));
+    CutOutcome outcome;
+    EXPECT_TRUE(cutFile(image, page02(), outcome));
+    EXPECT_EQ(outcome.got, 0x2600);
+    ASSERT_TRUE(image.selectDisk(1));
+    image.setSectorRange(1, 1);
+    EXPECT_TRUE(cutFile(image, page02(), outcome));
+    EXPECT_EQ(outcome.got, 0x2600);
+    EXPECT_EQ(d88test::readFile("PAGE02"), d88test::plainRun(d88test::wexelDisk(), 10, 0x2600));
+    std::filesystem::current_path(before);
 }
 
 // An outcome handed in again, as a caller that keeps one for every run
@@ -170,131 +196,62 @@ TEST(Cut, LinesAsText)
     EXPECT_STREQ(line, "cutting ... ENDING\n");
 }
 
-// A path as a message shows it: control characters escaped, everything
-// else as it is, cut short rather than overrun.
-struct ShownCase {
+// The lines of each kind of outcome, in order, as the page shows them: the
+// stream, then the text in UTF-8 with its arguments in.
+struct LinesCase {
     const char* name;
-    const char* text;
-    std::size_t size;
-    const char* shown;
+    CutState state;
+    int got;
+    const char* leftBehind;
+    std::vector<std::string> lines;
 };
 
-void PrintTo(const ShownCase& c, std::ostream* os)
+void PrintTo(const LinesCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class Shown : public testing::TestWithParam<ShownCase> {};
+class CutLines : public testing::TestWithParam<LinesCase> {};
 
-TEST_P(Shown, EscapesControlCharacters)
+TEST_P(CutLines, OfEachOutcome)
 {
-    char dest[64];
-    std::memset(dest, '#', sizeof dest);
-    const ShownCase& p = GetParam();
-    EXPECT_EQ(shown(p.text, dest, p.size), dest);
-    EXPECT_STREQ(dest, p.shown);
-    // Nothing past the room given is touched.
-    for (std::size_t i = p.size; i < sizeof dest; ++i) {
-        ASSERT_EQ(dest[i], '#') << i;
+    const LinesCase& p = GetParam();
+    CutOutcome outcome{};
+    outcome.state = p.state;
+    outcome.wanted = 512;
+    outcome.got = p.got;
+    std::snprintf(outcome.leftBehind, sizeof outcome.leftBehind, "%s", p.leftBehind);
+    CutLine lines[kMaxCutLines];
+    const int count = cutLines(outcome, lines);
+    std::vector<std::string> said;
+    for (int i = 0; i < count; ++i) {
+        char text[256];
+        formatCutLine(text, sizeof text, lines[i], page02(), outcome);
+        said.push_back(std::string(lines[i].error ? "stderr " : "stdout ") + text);
     }
+    EXPECT_EQ(said, p.lines);
 }
+
+const char kTemporary[] = ".PAGE02.7-0123456789abcdef.tmp";
 
 // A table: one row to a line.
 // clang-format off
-const ShownCase kShownCases[] = {
-    {"Plain", "disk 1.d88", 64, "disk 1.d88"},
-    {"Empty", "", 64, ""},
-    {"Escape", "\x1b[2J.d88", 64, "\\x1b[2J.d88"},
-    {"UnitSeparatorAndDelete", "a\x1f\x7f", 64, "a\\x1f\\x7f"},
-    {"NewlineAndTab", "a\nb\tc", 64, "a\\x0ab\\x09c"},
-    {"Utf8AsItIs", u8"ディスク", 64, u8"ディスク"},
-    {"RoomForTheEndAlone", "abc", 1, ""},
-    {"FitsWithRoomForAnEscape", "ab", 6, "ab"},
-    {"CutShort", "abcdefgh", 8, "abcd"},
-    {"WholeEscapeFits", "abc\x1b", 8, "abc\\x1b"},
-    {"CutBeforeAnEscape", "abc\x1b", 7, "abc"},
-    // C1 controls: a byte 0x80 to 0x9F outside UTF-8, and U+0080 to U+009F
-    // as UTF-8 writes them, both bytes escaped.
-    {"C1Csi", "a\x9b" "2J", 64, "a\\x9b2J"},
-    {"C1Edges", "\x80\x9f\xa0\x7e", 64, "\\x80\\x9f\xa0~"},
-    {"C1InUtf8", "\xc2\x9b" "31m", 64, "\\xc2\\x9b31m"},
-    {"C1EdgesInUtf8", "\xc2\x80\xc2\x9f\xc2\xa0", 64, "\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
-    // Bytes of that range inside a well-formed sequence are its character's.
-    {"Utf8WithSuchBytes", "\xe3\x83\x87\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf", 64, "\xe3\x83\x87\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
-    // Sequences that are not well-formed: each such byte alone.
-    {"ShiftJisLeadBytes", "\x83\x66\x83\x42", 64, "\\x83f\\x83B"},
-    {"Overlong", "\xc0\x9b\xc1\x81", 64, "\xc0\\x9b\xc1\\x81"},
-    {"OverlongThreeBytes", "\xe0\x9f\xbf", 64, "\xe0\\x9f\xbf"},
-    {"EncodedSurrogate", "\xed\xa0\x80", 64, "\xed\xa0\\x80"},
-    {"PastTheLastCodePoint", "\xf4\x90\x80\x80", 64, "\xf4\\x90\\x80\\x80"},
-    {"SequenceCutShort", "\xe3\x83", 64, "\xe3\\x83"},
-    {"SequenceBrokenByAnAsciiByte", "\xe3\x83" "A", 64, "\xe3\\x83A"},
-    {"LoneContinuation", "\xbf\x8f", 64, "\xbf\\x8f"},
-    // A character is never cut in half by the room.
-    {"CharacterFits", "a\xe3\x83\x87", 6, "a\xe3\x83\x87"},
-    {"CharacterNotSplit", "ab\xe3\x83\x87", 6, "ab"},
+const LinesCase kLinesCases[] = {
+    {"Whole", CutState::kWhole, 512, "", {"stdout cutting ... PAGE02\n"}},
+    {"Short", CutState::kShort, 256, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n"}},
+    {"NotRead", CutState::kNotRead, 0, "", {u8"stderr PAGE02: ディスクから読み込めません.\n"}},
+    {"ShortNotWritten", CutState::kNotWritten, 256, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n", u8"stderr PAGE02: 書き込めません.\n"}},
+    {"WholeNotWritten", CutState::kNotWritten, 512, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 書き込めません.\n"}},
+    {"IsImage", CutState::kIsImage, 512, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 読み込み中のイメージファイルなので上書きしません.\n"}},
+    // A read error of the image is the run's to say, once.
+    {"ReadError", CutState::kReadError, 256, "", {}},
+    // A temporary file that could not be removed is said after the file.
+    {"TemporaryLeftBehind", CutState::kNotWritten, 256, kTemporary, {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n", u8"stderr PAGE02: 書き込めません.\n", u8"stderr .PAGE02.7-0123456789abcdef.tmp: 一時ファイルを削除できません.\n"}},
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Cut, Shown, testing::ValuesIn(kShownCases),
+INSTANTIATE_TEST_SUITE_P(Cut, CutLines, testing::ValuesIn(kLinesCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Cut, ShownWithNoRoomWritesNothing)
-{
-    char dest[4] = {'#', '#', '#', '#'};
-    shown("abc", dest, 0);
-    EXPECT_EQ(dest[0], '#');
-}
-
-TEST(Cut, LinesOfEachOutcome)
-{
-    CutOutcome outcome{};
-    CutLine lines[kMaxCutLines];
-    outcome.state = CutState::kNotRead;
-    ASSERT_EQ(cutLines(outcome, lines), 1);
-    EXPECT_EQ(lines[0].text, &kCannotReadText);
-    EXPECT_TRUE(lines[0].error);
-
-    outcome = {CutState::kShort, 512, 256, 0, {}, {}};
-    ASSERT_EQ(cutLines(outcome, lines), 2);
-    EXPECT_EQ(lines[0].text, &kCuttingText);
-    EXPECT_FALSE(lines[0].error);
-    EXPECT_EQ(lines[1].text, &kReadOnlyText);
-    EXPECT_TRUE(lines[1].error);
-
-    outcome = {CutState::kNotWritten, 512, 256, 0, {}, {}};
-    ASSERT_EQ(cutLines(outcome, lines), 3);
-    EXPECT_EQ(lines[1].text, &kReadOnlyText);
-    EXPECT_EQ(lines[2].text, &kCannotWriteText);
-
-    outcome = {CutState::kNotWritten, 512, 512, 0, {}, {}};
-    ASSERT_EQ(cutLines(outcome, lines), 2);
-    EXPECT_EQ(lines[1].text, &kCannotWriteText);
-
-    outcome = {CutState::kWhole, 512, 512, 0, {}, {}};
-    ASSERT_EQ(cutLines(outcome, lines), 1);
-    EXPECT_EQ(lines[0].text, &kCuttingText);
-    EXPECT_FALSE(lines[0].aboutTemporary);
-
-    outcome = {CutState::kIsImage, 512, 512, 0, {}, {}};
-    ASSERT_EQ(cutLines(outcome, lines), 2);
-    EXPECT_EQ(lines[1].text, &kIsImageText);
-    EXPECT_TRUE(lines[1].error);
-
-    // A read error of the image is the run's to say, once: no line of the
-    // file's own.
-    outcome = {CutState::kReadError, 512, 256, 0, {}, {}};
-    EXPECT_EQ(cutLines(outcome, lines), 0);
-
-    // A temporary file that could not be removed is said after the file.
-    outcome = {CutState::kNotWritten, 512, 256, 0, {}, ".PAGE01.7-0123456789abcdef.tmp"};
-    ASSERT_EQ(cutLines(outcome, lines), 4);
-    EXPECT_EQ(lines[2].text, &kCannotWriteText);
-    EXPECT_FALSE(lines[2].aboutTemporary);
-    EXPECT_EQ(lines[3].text, &kLeftBehindText);
-    EXPECT_TRUE(lines[3].error);
-    EXPECT_TRUE(lines[3].aboutTemporary);
-}
 
 // The signature is bytes 1 to 16 of the first disk's boot sector.
 struct RecogniseCase {

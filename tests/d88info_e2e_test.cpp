@@ -23,6 +23,17 @@ namespace {
 const ToolCommand& command = toolUnderTest;
 
 const char kUsage[] = "usage: d88info [--json] IMAGE\n";
+// What --help says: the usage line, then what the program does.
+const char kHelp[] =
+    "usage: d88info [--json] IMAGE\n"
+    "List what a D88 disk image holds: the file's size and disks, each disk's\n"
+    "header and boot sector, one line per track, and the sectors worth a look.\n"
+    "  --json      the same facts as one JSON document\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n"
+    "Exit status: 0 listed (a file with no disk too); 1 a wrong command line,\n"
+    "an image that cannot be opened or read, or a listing that cannot be written.\n"
+    "See d88info(1).\n";
 
 // A disk with something odd on most of its tracks. Track 0's boot sector
 // holds the bytes 0 to 255, so its dump is known.
@@ -175,8 +186,8 @@ const InfoCase kInfoCases[] = {
     {"ShorterThanAHeader", [] { return Bytes(100, 0x20); }, {"IMAGE"}, 0, text("file: 100 bytes, no disk found\n"), text("")},
     {"NoArgument", nullptr, {}, 1, text(""), text(kUsage)},
     {"TwoArguments", [] { return Bytes(); }, {"IMAGE", "IMAGE"}, 1, text(""), text(kUsage)},
-    {"ShortHelp", nullptr, {"-h"}, 0, text(kUsage), text("")},
-    {"LongHelp", nullptr, {"--help"}, 0, text(kUsage), text("")},
+    {"ShortHelp", nullptr, {"-h"}, 0, text(kHelp), text("")},
+    {"LongHelp", nullptr, {"--help"}, 0, text(kHelp), text("")},
     {"Version", nullptr, {"--version"}, 0, text(std::string("d88info ") + kVersion + "\n"), text("")},
     {"MissingFile", nullptr, {"IMAGE"}, 1, text(""),
      [](const std::string& image) { return "d88info: " + image + ": No such file or directory\n"; }},

@@ -41,7 +41,8 @@ struct StartCase {
     std::function<Bytes()> image;   // written as image.d88 beside the run's directory
     std::vector<std::string> args;  // "IMAGE" stands for the image's path, "DIR" for its directory
     int status;
-    std::string out;  // "CUT": the recognition line and eleven files; "USAGE": the usage text
+    std::string out;  // "CUT": the recognition line and eleven files; "USAGE": the usage
+                      // text; "HELP": the usage text and the help
     std::string err;  // "USAGE" stands for the usage text
 };
 
@@ -65,14 +66,15 @@ void putSignatureAt(Disk& disk, int at)
 }
 
 // The text a stream holds; "USAGE" stands for the usage text, whose
-// invocation name is what the system hands the program.
+// invocation name is what the system hands the program, and "HELP" for the
+// usage text and the help after it.
 void expectText(const std::string& actual, const std::string& expected)
 {
-    if (expected != "USAGE") {
+    if (expected != "USAGE" && expected != "HELP") {
         EXPECT_EQ(actual, command.text(expected));
         return;
     }
-    const std::string tail = command.text(" [d88file]\n");
+    const std::string tail = command.text(" [d88file]\n" + (expected == "HELP" ? kHelp : ""));
     EXPECT_EQ(actual.rfind("Usage: ", 0), 0u) << actual;
     ASSERT_GE(actual.size(), tail.size());
     EXPECT_EQ(actual.substr(actual.size() - tail.size()), tail);
@@ -116,8 +118,8 @@ const StartCase kStartCases[] = {
     {"NoArgument", nullptr, {}, 1, "", "USAGE"},
     {"TwoArguments", [] { return wexelDisk().bytes(); }, {"IMAGE", "IMAGE"}, 1, "", "USAGE"},
     // What a user of a command-line tool tries first; any other argument is a path.
-    {"ShortHelp", nullptr, {"-h"}, 0, "USAGE", ""},
-    {"LongHelp", nullptr, {"--help"}, 0, "USAGE", ""},
+    {"ShortHelp", nullptr, {"-h"}, 0, "HELP", ""},
+    {"LongHelp", nullptr, {"--help"}, 0, "HELP", ""},
     {"Version", nullptr, {"--version"}, 0, std::string("wexelcut ") + kVersion + "\n", ""},
     {"HelpWithAnotherArgument", nullptr, {"--help", "IMAGE"}, 1, "", "USAGE"},
     {"OptionLikePath", nullptr, {"-v"}, 1, "", kCannotOpen},
@@ -700,7 +702,7 @@ class Encoding : public testing::TestWithParam<EncodingCase> {};
 
 // Each of the five texts, from a damaged image: PAGE01 cannot be read,
 // PAGE02 breaks off, PAGE03 cannot be written; then an image that is not
-// there. Names and numbers are ASCII in every encoding.
+// there, and the help. Names and numbers are ASCII in every encoding.
 TEST_P(Encoding, TextsFollowTheLocale)
 {
     const bool utf8 = GetParam().utf8 && !command.crlf;
@@ -730,6 +732,13 @@ TEST_P(Encoding, TextsFollowTheLocale)
     run = runTool(command, {dir.file("absent.d88")}, cwd, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, command.text(utf8 ? kCannotOpenUtf8 : kCannotOpen));
+
+    // The help after the usage line, which is ASCII.
+    run = runTool(command, {"--help"}, cwd, options);
+    EXPECT_EQ(run.status, 0);
+    const std::string help = command.text(utf8 ? kHelpUtf8 : kHelp);
+    ASSERT_GE(run.out.size(), help.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - help.size()), help);
 }
 
 // A table: one row to a line.

@@ -188,7 +188,7 @@ TEST(Start, ProgramNameIsShownSafely)
     EXPECT_EQ(wrong.err, usage);
     const ToolRun help = runTool(command, {"--help"}, dir.path(), options);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.out, usage + kHelp);
 }
 
 // A name that holds a lone surrogate, which NTFS allows, opens no other

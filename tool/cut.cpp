@@ -6,6 +6,10 @@
 
 namespace {
 
+// The disk's tracks hold sectors 1 to 16, in the order of their R.
+constexpr int kFirstSector = 1;
+constexpr int kLastSector = 16;
+
 // Every row's run is read from the first byte of this buffer. It holds a
 // whole 2D disk: 80 tracks of 16 sectors of 256 bytes.
 std::uint8_t dataBuffer[0x50000];
@@ -62,10 +66,9 @@ bool recognise(D88Image& image)
     constexpr int kSignatureOffset = 1;
     constexpr int kBootSectorSize = 256;
 
-    // Only the first disk is examined. When it cannot be selected or its
-    // boot sector read, the zeros left cannot match.
-    image.selectDisk(0);
-    image.setSectorRange(1, 16);
+    // Only one disk is examined. When it cannot be selected or its boot
+    // sector read, the zeros left cannot match.
+    image.selectDisk(kCutDisk);
     std::uint8_t boot[kBootSectorSize] = {};
     image.readSector(0, 0, 0, 1, 1, boot, kBootSectorSize);
     return std::memcmp(boot + kSignatureOffset, kSignature, kSignatureSize) == 0;
@@ -73,6 +76,14 @@ bool recognise(D88Image& image)
 
 bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
 {
+    // Selecting a disk drops what the reader holds of the file: the disk
+    // when already selected (by recognise or the row before) is kept. The
+    // write-protect byte is -1 while no disk is.
+    if (image.writeProtect() < 0 || image.diskStart() != image.diskStartOf(kCutDisk)) {
+        image.selectDisk(kCutDisk);
+    }
+    image.setSectorRange(kFirstSector, kLastSector);
+
     // A file starts at C = track >> 1, H = track & 1, so that its run keeps
     // track = 2 * C + H.
     const RunSector start = {entry.track, entry.track >> 1, entry.track & 1, entry.sector,
@@ -113,30 +124,4 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
     case Replaced::kKeptFile: outcome.state = CutState::kIsImage; break;
     }
     return outcome.state == CutState::kWhole;
-}
-
-int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines])
-{
-    if (outcome.state == CutState::kReadError) {
-        return 0;
-    }
-    if (outcome.state == CutState::kNotRead) {
-        lines[0] = {&kCannotReadText, true, false};
-        return 1;
-    }
-    int count = 0;
-    lines[count++] = {&kCuttingText, false, false};
-    if (outcome.got < outcome.wanted) {
-        lines[count++] = {&kReadOnlyText, true, false};
-    }
-    if (outcome.state == CutState::kNotWritten) {
-        lines[count++] = {&kCannotWriteText, true, false};
-    }
-    if (outcome.state == CutState::kIsImage) {
-        lines[count++] = {&kIsImageText, true, false};
-    }
-    if (outcome.leftBehind[0] != '\0') {
-        lines[count++] = {&kLeftBehindText, true, true};
-    }
-    return count;
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "reader/d88_image.h"
-#include "tool/messages.h"
 #include "tool/safe_write.h"
 
 // Windows' MAX_PATH, the longest name a row could hold.
@@ -59,29 +58,18 @@ struct CutOutcome {
     char leftBehind[kTemporaryNameSize];
 };
 
+// The disk of the image that is recognised and cut: the first (0-based).
+constexpr int kCutDisk = 0;
+
 // Whether the image is the Wexel disk's X1 edition: the boot sector of its
-// first disk (track 0, ID 0 0 1 1) carries the signature at bytes 1 to 16.
-// Selects that disk, with tracks of sectors 1 to 16, for cutFile.
+// disk kCutDisk (track 0, ID 0 0 1 1) carries the signature at bytes 1 to
+// 16. Only an answer: the cut needs nothing of it.
 bool recognise(D88Image& image);
 
-// Cuts the row's file into the current directory and says how it went;
-// true when it was cut whole. A read of the image that fails with an error
-// is never taken for a missing or short sector: the file is not written.
+// Cuts the row's file out of disk kCutDisk into the current directory and
+// says how it went; true when it was cut whole. A read of the image that
+// fails with an error is never taken for a missing or short sector: the
+// file is not written.
 bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome);
-
-// A line the run prints for one file, in order: its text, and whether it
-// goes to standard error. Each text takes the file's name, then the bytes
-// wanted and the bytes read; one about the temporary file takes its name,
-// the outcome's leftBehind, in place of the file's.
-struct CutLine {
-    const Text* text;
-    bool error;
-    bool aboutTemporary;
-};
-constexpr int kMaxCutLines = 4;
-
-// The lines for an outcome; returns how many. A read error has none of
-// its own: it is the image's error, said once for the run.
-int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines]);
 
 #endif

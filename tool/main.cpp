@@ -1,4 +1,4 @@
-#include "tool/command_line.h"
+#include "cli/arguments.h"
 #include "tool/wexelcut.h"
 
 int main(int argc, char* argv[])

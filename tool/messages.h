@@ -25,6 +25,7 @@ extern const Text kReadOnlyText;     // "NAME: only READ of TOTAL bytes could be
 extern const Text kCannotWriteText;  // "NAME: cannot write."
 extern const Text kIsImageText;      // "NAME: the image file being read; not overwritten."
 extern const Text kLeftBehindText;   // "TEMPORARY: the temporary file cannot be removed."
+extern const Text kHelpText;         // what --help says after the usage line
 
 // How texts are written to a stream that is not a Windows console.
 enum class TextForm { kShiftJis, kUtf8 };

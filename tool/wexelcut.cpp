@@ -1,12 +1,13 @@
 #include "tool/wexelcut.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "cli/output.h"
+#include "cli/shown.h"
 #include "reader/d88_image.h"
-#include "tool/command_line.h"
 #include "tool/cut.h"
+#include "tool/cut_lines.h"
 #include "tool/messages.h"
 #include "tool/safe_write.h"
 #include "wexelcut_version.h"
@@ -34,25 +35,10 @@ void printOutcome(TextForm form, const CutEntry& row, const CutOutcome& outcome)
     }
 }
 
-// The usage text or the version is the run's product: an output that could
-// not be written is a failure, said as GNU tools' close_stdout says it.
-int finishOutput()
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "wexelcut: standard output: %s\n", std::strerror(errno));
-        std::clearerr(stdout);
-        return 1;
-    }
-    return 0;
-}
-
 // "wexelcut: IMAGE: REASON", after what standard output holds so far.
 int sayReadError(const char* image, const D88Image& diskImage)
 {
-    char path[kShownSize];
-    std::fflush(stdout);
-    std::fprintf(stderr, "wexelcut: %s: %s\n", shown(image, path, sizeof path),
-                 std::strerror(diskImage.errorNumber()));
+    sayAboutFile("wexelcut", image, diskImage.errorNumber());
     return 1;
 }
 
@@ -66,19 +52,20 @@ int wexelcutMain(int argc, char* argv[])
     char program[kShownSize];
     shown(argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut", program, sizeof program);
     const char* kUsage = "Usage: %s [d88file]\n";
+    const TextForm form = terminalTextForm();
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::printf(kUsage, program);
-        return finishOutput();
+        writeText(stdout, form, &kHelpText);
+        return finishOutput("wexelcut", 0);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("wexelcut %s\n", kVersion);
-        return finishOutput();
+        return finishOutput("wexelcut", 0);
     }
     if (argc != 2) {
         std::fprintf(stderr, kUsage, program);
         return 1;
     }
-    const TextForm form = terminalTextForm();
     guardTemporaryFiles();
     // One image serves the whole run; it is closed on every way out.
     D88Image diskImage;

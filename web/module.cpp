@@ -4,14 +4,15 @@
 // format.
 #include <emscripten/emscripten.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "inspect/findings.h"
+#include "inspect/json_writer.h"
 #include "inspect/listing.h"
 #include "reader/d88_image.h"
 #include "tool/cut.h"
+#include "tool/cut_lines.h"
 #include "tool/messages.h"
 #include "wexelcut_version.h"
 
@@ -21,43 +22,6 @@ namespace {
 char result[1 << 18];
 std::uint8_t sectorBytes[1 << 16];
 Survey survey;
-
-// Appends to `result` as snprintf would; the result is cut short, never
-// overrun, should it not fit.
-class Out {
-public:
-    Out() { result[0] = '\0'; }
-    __attribute__((format(printf, 2, 3))) void put(const char* format, ...)
-    {
-        if (used < sizeof result) {
-            va_list args;
-            va_start(args, format);
-            const int n = std::vsnprintf(result + used, sizeof result - used, format, args);
-            va_end(args);
-            used += n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
-    }
-    // A JSON string of ASCII and UTF-8 text as it is, the quote, the
-    // backslash and control characters escaped.
-    void string(const char* text)
-    {
-        put("\"");
-        for (const char* p = text; *p != '\0'; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"' || c == '\\') {
-                put("\\%c", c);
-            } else if (c < 0x20) {
-                put("\\u%04x", c);
-            } else {
-                put("%c", c);
-            }
-        }
-        put("\"");
-    }
-
-private:
-    std::size_t used = 0;
-};
 
 const char* stateName(CutState state)
 {
@@ -74,15 +38,15 @@ const char* stateName(CutState state)
     return "notWritten";
 }
 
-void line(Out& out, bool& first, bool error, const Text* text, const char* name = "",
-          int wanted = 0, int got = 0)
+// One line the program prints, as UTF-8 text.
+void line(JsonWriter& json, bool error, const char* words)
 {
-    char words[512];
-    formatText(words, sizeof words, text, name, wanted, got);
-    out.put("%s{\"stream\":\"%s\",\"text\":", first ? "" : ",", error ? "stderr" : "stdout");
-    out.string(words);
-    out.put("}");
-    first = false;
+    json.open('{');
+    json.key("stream");
+    json.string(error ? "stderr" : "stdout");
+    json.key("text");
+    json.utf8(words);
+    json.close('}');
 }
 
 }  // namespace
@@ -90,18 +54,23 @@ void line(Out& out, bool& first, bool error, const Text* text, const char* name 
 extern "C" {
 
 // Cuts the image into the current directory, as wexelcut does, and gives
-// the outcome as JSON: {"opened", "recognised", "files": [{"name",
+// the outcome as JSON: {"opened", "recognised", "disk", "files": [{"name",
 // "track", "sector", "length", "state", "got", "sectors": [{"track", "c",
-// "h", "r", "n", "read"}]}], "lines": [{"stream", "text"}]}, the lines as
-// the program prints them, in UTF-8.
+// "h", "r", "n", "read"}]}], "lines": [{"stream", "text"}]}, "disk" the
+// image's disk the cut reads (0-based), the lines as the program prints
+// them, in UTF-8. Cut short should it not fit the result's room.
 EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
 {
     D88Image image;
-    Out out;
+    JsonWriter json(result, sizeof result);
     const bool opened = image.open(path);
     const bool recognised = opened && recognise(image) && !image.failed();
-    out.put("{\"opened\":%s,\"recognised\":%s,\"files\":[", opened ? "true" : "false",
-            recognised ? "true" : "false");
+    json.open('{');
+    json.flag("opened", opened);
+    json.flag("recognised", recognised);
+    json.field("disk", kCutDisk);
+    json.key("files");
+    json.open('[');
     static CutOutcome outcomes[16];
     int files = 0;
     // A read error ends the cut at the file that met it, as in the program.
@@ -109,44 +78,55 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
          ++row, ++files) {
         CutOutcome& outcome = outcomes[files];
         cutFile(image, *row, outcome);
-        out.put(
-            "%s{\"name\":\"%s\",\"track\":%d,\"sector\":%d,\"length\":%d,\"state\":\"%s\","
-            "\"got\":%d,\"sectors\":[",
-            files == 0 ? "" : ",", row->name, row->track, row->sector, row->length,
-            stateName(outcome.state), outcome.got);
+        json.open('{');
+        json.field("name", row->name);
+        json.field("track", row->track);
+        json.field("sector", row->sector);
+        json.field("length", row->length);
+        json.field("state", stateName(outcome.state));
+        json.field("got", outcome.got);
+        json.key("sectors");
+        json.open('[');
         for (int i = 0; i < outcome.sectorCount; ++i) {
             const CutSector& s = outcome.sectors[i];
-            out.put("%s{\"track\":%d,\"c\":%d,\"h\":%d,\"r\":%d,\"n\":%d,\"read\":%s}",
-                    i == 0 ? "" : ",", s.at.track, s.at.c, s.at.h, s.at.r, s.at.n,
-                    s.read ? "true" : "false");
+            json.open('{');
+            json.field("track", s.at.track);
+            json.field("c", s.at.c);
+            json.field("h", s.at.h);
+            json.field("r", s.at.r);
+            json.field("n", s.at.n);
+            json.flag("read", s.read);
+            json.close('}');
         }
-        out.put("]}");
+        json.close(']');
+        json.close('}');
     }
-    out.put("],\"lines\":[");
-    bool first = true;
+    json.close(']');
+    json.key("lines");
+    json.open('[');
+    char words[512];
     if (!opened) {
-        line(out, first, true, &kCannotOpenText);
+        formatText(words, sizeof words, &kCannotOpenText);
+        line(json, true, words);
     } else if (recognised) {
-        line(out, first, false, &kRecognisedText);
+        formatText(words, sizeof words, &kRecognisedText);
+        line(json, false, words);
         for (int i = 0; i < files; ++i) {
             CutLine lines[kMaxCutLines];
             const int count = cutLines(outcomes[i], lines);
             for (int k = 0; k < count; ++k) {
-                line(out, first, lines[k].error, lines[k].text,
-                     lines[k].aboutTemporary ? outcomes[i].leftBehind : cutTable()[i].name,
-                     outcomes[i].wanted, outcomes[i].got);
+                formatCutLine(words, sizeof words, lines[k], cutTable()[i], outcomes[i]);
+                line(json, lines[k].error, words);
             }
         }
     }
     if (opened && image.failed()) {
-        char words[512];
         std::snprintf(words, sizeof words, "wexelcut: %s: %s\n", path,
                       std::strerror(image.errorNumber()));
-        out.put("%s{\"stream\":\"stderr\",\"text\":", first ? "" : ",");
-        out.string(words);
-        out.put("}");
+        line(json, true, words);
     }
-    out.put("]}");
+    json.close(']');
+    json.close('}');
     image.open(nullptr);
     return result;
 }
@@ -187,23 +167,27 @@ EMSCRIPTEN_KEEPALIVE int readRecordData(const char* path, int disk, int track, i
 // survey can make, the words as templates (inspect/findings.h).
 EMSCRIPTEN_KEEPALIVE const char* findingTable()
 {
-    Out out;
-    out.put("[");
+    JsonWriter json(result, sizeof result);
+    json.open('[');
     for (int i = 0; i < kFindingCodes; ++i) {
         const FindingRow& row = findingRows()[i];
-        out.put("%s{\"code\":\"%s\",\"about\":\"%s\",\"kind\":\"%s\",\"params\":[",
-                i == 0 ? "" : ",", row.code, findingAboutName(row.about),
-                findingKindName(row.kind));
+        json.open('{');
+        json.field("code", row.code);
+        json.field("about", findingAboutName(row.about));
+        json.field("kind", findingKindName(row.kind));
+        json.key("params");
+        json.open('[');
         for (int k = 0; k < row.paramCount; ++k) {
-            out.put("%s\"%s\"", k == 0 ? "" : ",", row.params[k].name);
+            json.string(row.params[k].name);
         }
-        out.put("],\"en\":");
-        out.string(row.en);
-        out.put(",\"ja\":");
-        out.string(row.ja);
-        out.put("}");
+        json.close(']');
+        json.key("en");
+        json.utf8(row.en);
+        json.key("ja");
+        json.utf8(row.ja);
+        json.close('}');
     }
-    out.put("]");
+    json.close(']');
     return result;
 }
 

@@ -1,9 +1,8 @@
-#include "tool/command_line.h"
-
-#include <cstdint>
-#include <cstdio>
+#include "cli/arguments.h"
 
 #ifdef _WIN32
+#include <cstdint>
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -12,11 +11,9 @@
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
-#endif
 
 namespace {
 
-#ifdef _WIN32
 // The arguments as UTF-8, one after another; more than the programs take
 // are counted but not kept.
 constexpr int kMaxArguments = 8;
@@ -54,34 +51,9 @@ int wtf8(const wchar_t* wide, char* dest, int room)
         }
     }
 }
-#endif
-
-// The length of the well-formed UTF-8 sequence at p (Unicode's table of
-// well-formed byte sequences: no overlong form, no surrogate, nothing past
-// U+10FFFF), 0 when none starts there. The terminator ends any sequence.
-int utf8Length(const unsigned char* p)
-{
-    const unsigned char c = p[0];
-    auto in = [](unsigned char byte, unsigned char low, unsigned char high) {
-        return byte >= low && byte <= high;
-    };
-    if (in(c, 0xC2, 0xDF)) {
-        return in(p[1], 0x80, 0xBF) ? 2 : 0;
-    }
-    if (in(c, 0xE0, 0xEF)) {
-        const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = c == 0xED ? 0x9F : 0xBF;
-        return in(p[1], low, high) && in(p[2], 0x80, 0xBF) ? 3 : 0;
-    }
-    if (in(c, 0xF0, 0xF4)) {
-        const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
-        return in(p[1], low, high) && in(p[2], 0x80, 0xBF) && in(p[3], 0x80, 0xBF) ? 4 : 0;
-    }
-    return 0;
-}
 
 }  // namespace
+#endif
 
 int utf8Arguments(int argc, char** argv, char**& args)
 {
@@ -116,29 +88,4 @@ int utf8Arguments(int argc, char** argv, char**& args)
 #else
     return argc;
 #endif
-}
-
-const char* shown(const char* text, char* dest, std::size_t size)
-{
-    std::size_t used = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    // Each step leaves room for an escape and the terminator.
-    while (*p != '\0' && used + 5 <= size) {
-        const unsigned char c = *p;
-        const int length = c >= 0x80 ? utf8Length(p) : 1;
-        // U+0080 to U+009F, the C1 controls as UTF-8 writes them.
-        const bool c1InUtf8 = c == 0xC2 && length == 2 && p[1] <= 0x9F;
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F && length == 0) || c1InUtf8) {
-            used += static_cast<std::size_t>(std::snprintf(dest + used, size - used, "\\x%02x", c));
-            ++p;
-        } else {
-            for (int i = 0; i < (length == 0 ? 1 : length); ++i) {
-                dest[used++] = static_cast<char>(*p++);
-            }
-        }
-    }
-    if (size > 0) {
-        dest[used] = '\0';
-    }
-    return dest;
 }

@@ -1,0 +1,78 @@
+#include "cli/shown.h"
+
+#include "cli/utf8.h"
+
+namespace {
+
+// The bytes at p that are shown as they are: a character's, or 0 when the
+// byte at p is escaped. The escaper's one set of rules.
+int keptLength(const unsigned char* p, ShownAs as)
+{
+    const unsigned char c = p[0];
+    if (c < 0x20 || c == 0x7F) {
+        return 0;
+    }
+    if (as == ShownAs::kQuoted) {
+        return c < 0x7F && c != '"' && c != '\\' ? 1 : 0;
+    }
+    const int length = utf8Length(p);
+    if (length == 0) {
+        // A byte outside UTF-8 is a C1 control in 0x80 to 0x9F.
+        return c <= 0x9F ? 0 : 1;
+    }
+    // U+0080 to U+009F, the C1 controls as UTF-8 writes them.
+    const bool c1InUtf8 = c == 0xC2 && length == 2 && p[1] <= 0x9F;
+    return c1InUtf8 ? 0 : length;
+}
+
+// An escape is \xNN: four bytes.
+constexpr std::size_t kEscapeSize = 4;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void escape(unsigned char c, char* dest)
+{
+    dest[0] = '\\';
+    dest[1] = 'x';
+    dest[2] = kHexDigits[c >> 4];
+    dest[3] = kHexDigits[c & 0xF];
+}
+
+}  // namespace
+
+const char* shown(const char* text, char* dest, std::size_t size, ShownAs as)
+{
+    std::size_t used = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    // Each step leaves room for an escape and the terminator.
+    while (*p != '\0' && used + kEscapeSize + 1 <= size) {
+        const int kept = keptLength(p, as);
+        if (kept == 0) {
+            escape(*p++, dest + used);
+            used += kEscapeSize;
+        } else {
+            for (int i = 0; i < kept; ++i) {
+                dest[used++] = static_cast<char>(*p++);
+            }
+        }
+    }
+    if (size > 0) {
+        dest[used] = '\0';
+    }
+    return dest;
+}
+
+void writeShown(std::FILE* out, const char* text, ShownAs as)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != '\0') {
+        const int kept = keptLength(p, as);
+        if (kept == 0) {
+            char escaped[kEscapeSize];
+            escape(*p++, escaped);
+            std::fwrite(escaped, 1, sizeof escaped, out);
+        } else {
+            std::fwrite(p, 1, static_cast<std::size_t>(kept), out);
+            p += kept;
+        }
+    }
+}
