@@ -115,6 +115,18 @@ function makeImages() {
   flawed[recordAt(3, 8) + 8] = 0xa0;
   flawed[recordAt(3, 11) + 2] = 4;
   write('flawed', flawed);
+  // The Wexel image with CRC errors on three tracks, a deleted-data mark,
+  // a repeated ID (R 4 again as sector 12 of track 3, so that the file
+  // needing R 12 there finds it missing), and the table entry of track 80
+  // at the disk's end: a track of findings and no squares.
+  const problems = fs.readFileSync(images.whole);
+  problems[recordAt(0, 2) + 7] = 0x10;
+  problems[recordAt(1, 1) + 8] = 0xb0;
+  problems[recordAt(2, 4) + 8] = 0xb0;
+  problems[recordAt(3, 8) + 8] = 0xa0;
+  problems[recordAt(3, 11) + 2] = 4;
+  le32(problems, 0x20 + 4 * 80, problems.length);
+  write('problems', problems);
   // 200 disks of 960 bytes: 64 are listed, and 136 * 960 bytes follow them.
   write('many', Buffer.concat(Array.from({ length: 200 }, () => disk({ name: 'MANY', tracks: 1, sectors: 1 }))));
   // A disk, then a header whose size of 0 leads back to itself: the scan

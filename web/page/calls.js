@@ -98,12 +98,18 @@ async function openFile(file) {
       hover: null,
       marked: null,
       sector: null,
+      surveys: [],  // each readable disk's survey, with its tracks
+      diskBytes: null,  // the disk shown as the file stores it, when it holds several
     };
     state.current.refusal = refusal(state.current);
     if (!state.current.refusal) {
       setStatus(t('drawing', file.name), true);
       await showDisk(0);
       await showSector(firstSector());
+      // The other disks too, for the list of problems.
+      for (const [i, disk] of state.current.disks.entries()) {
+        if (disk.readable && !state.current.surveys[i]) state.current.surveys[i] = (await ask('disk', { index: i })).disk;
+      }
     }
     renderAll();
     setStatus(t('done', file.name));
@@ -141,9 +147,12 @@ async function showDisk(index) {
   state.current.disk = null;
   state.current.cursor = null;
   state.current.hover = null;
+  state.current.diskBytes = null;
   if (state.current.disks[index].readable) {
-    state.current.disk = (await ask('disk', { index })).disk;
+    state.current.surveys[index] ??= (await ask('disk', { index })).disk;
+    state.current.disk = state.current.surveys[index];
   }
+  if (state.current.disks.length > 1 && state.current.disks[index].readable) state.current.diskBytes = (await ask('diskBytes', { index })).bytes;
 }
 
 // The boot sector: the first record of track 0.

@@ -4,27 +4,40 @@
 // styles and dark mode choose it) and the second cue drawn on it.
 const kinds = ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'missing'];
 
-// The kind of square a finding's code makes, or null for a finding the map
-// does not draw; a square with several is drawn as the first kind of
-// `worst` that it has.
-function kindOf(code) {
+// What a finding's code means to the page: the kind of square it makes
+// (null for a finding the map does not draw), and its weight: 'damaged'
+// (bytes lost or not read as written), 'odd' (read, but not as a plain disk
+// holds it) or 'note'. A code the page does not know is odd. Every such
+// decision is made here; a square with several kinds is drawn as the first
+// kind of `worst` that it has.
+function findingKind(code) {
   const kindOfCode = {
-    status: 'crc', repeatedId: 'repeated', deletedData: 'deleted', deletedByte: 'deleted',
-    shortData: 'odd-length', longData: 'odd-length', dataCutShort: 'odd-length', sizeCodeTooLarge: 'odd-length',
+    status: ['crc', 'damaged'], dataCutShort: ['odd-length', 'damaged'],
+    repeatedId: ['repeated', 'odd'], deletedData: ['deleted', 'odd'], deletedByte: ['deleted', 'odd'],
+    shortData: ['odd-length', 'odd'], longData: ['odd-length', 'odd'], sizeCodeTooLarge: ['odd-length', 'odd'],
+    truncated: [null, 'damaged'], noSector: [null, 'damaged'], pastEndOfFile: [null, 'damaged'], sizeNegative: [null, 'damaged'],
+    singleDensity: [null, 'note'], unformatted: [null, 'note'],
   };
-  return kindOfCode[code] ?? null;
+  const [square, weight] = kindOfCode[code] ?? [null, 'odd'];
+  return { square, weight };
+}
+function kindOf(code) {
+  return findingKind(code).square;
 }
 const worst = ['crc', 'repeated', 'deleted', 'odd-length'].map((kind) => [kind, (codes) => codes.some((c) => kindOf(c) === kind)]);
 
-const kSquareHeight = 14;
-const kLineHeight = 18;
+// The map's measures, in CSS pixels; zoomed, every square is at least 24
+// pixels each way, a target a finger can take.
 const kLabelWidth = 74;
-const kGap = 3;
+const kMarkerX = kLabelWidth - 12;
+function measures() {
+  return state.zoomed ? { height: 24, line: 30, gap: 4, base: 24, step: 6 } : { height: 14, line: 18, gap: 3, base: 8, step: 4 };
+}
 
 // The width of a record's square grows with its size code, so that 128-,
 // 256-, 512- and 1024-byte sectors can be told apart.
-function squareWidth(n) {
-  return 8 + 4 * Math.min(n, 3);
+function squareWidth(n, m = measures()) {
+  return m.base + m.step * Math.min(n, 3);
 }
 
 function palette() {
@@ -38,9 +51,9 @@ function palette() {
 }
 
 // Where each file's run passes, as the cut's outcome lists its sectors.
-function runsByTrack() {
+function runsByTrack(diskIndex) {
   const runs = new Map();
-  if (state.current.diskIndex !== 0 || !state.current.outcome.recognised) return runs;
+  if (diskIndex !== 0 || !state.current.outcome.recognised) return runs;
   for (const file of state.current.outcome.files) {
     file.sectors.forEach((sector, place) => {
       if (!runs.has(sector.track)) runs.set(sector.track, []);
@@ -51,12 +64,13 @@ function runsByTrack() {
 }
 
 // The map as rows of squares, laid out for a width: what is drawn, what the
-// pointer and the keys move over, and what the tests read.
-function layout(width) {
-  const disk = state.current.disk;
+// pointer and the keys move over, what the records' table and the list of
+// problems say, and what the tests read.
+function layout(width, disk = state.current.disk, diskIndex = state.current.diskIndex) {
+  const m = measures();
   const rows = [];
-  if (!disk?.tracks) return { rows, height: kLineHeight };
-  const runs = runsByTrack();
+  if (!disk?.tracks) return { rows, height: m.line };
+  const runs = runsByTrack(diskIndex);
   const shownUpTo = disk.tracks.reduce((last, track) =>
     (!['absent', 'notATrack'].includes(track.state) || runs.has(track.index) ? track.index : last), -1);
   let y = 4;
@@ -87,23 +101,23 @@ function layout(width) {
     let x = 0;
     let lineY = y;
     for (const item of items) {
-      const w = item.missing ? squareWidth(item.missing.n) : squareWidth(item.record.n);
+      const w = squareWidth(item.missing ? item.missing.n : item.record.n, m);
       if (x > 0 && x + w > perLine) {
         x = 0;
-        lineY += kLineHeight;
+        lineY += m.line;
       }
       const codes = item.record ? item.record.findings.map((f) => f.code) : [];
       const kind = item.missing ? 'missing' : worst.find(([, test]) => test(codes))?.[0] ?? 'ok';
-      row.cells.push({ ...item, kind, x: kLabelWidth + x, y: lineY, w, h: kSquareHeight });
-      x += w + kGap;
+      row.cells.push({ ...item, kind, x: kLabelWidth + x, y: lineY, w, h: m.height });
+      x += w + m.gap;
     }
-    row.height = lineY - y + kLineHeight;
+    row.height = lineY - y + m.line;
     rows.push(row);
     y += row.height;
   }
   if (shownUpTo < disk.tracks.length - 1) {
-    rows.push({ track: null, y, cells: [], findings: [], note: t('restAbsent', shownUpTo + 1, disk.tracks.length - 1), height: kLineHeight });
-    y += kLineHeight;
+    rows.push({ track: null, y, cells: [], findings: [], note: t('restAbsent', shownUpTo + 1, disk.tracks.length - 1), range: [shownUpTo + 1, disk.tracks.length - 1], height: m.line });
+    y += m.line;
   }
   return { rows, height: y + 4 };
 }
@@ -142,6 +156,7 @@ function renderMap() {
   canvas.style.width = `${width}px`;
   canvas.style.height = `${state.map.height}px`;
   const g = canvas.getContext('2d');
+  const middle = measures().height / 2;
   g.setTransform(ratio, 0, 0, ratio, 0, 0);
   const colours = palette();
   g.fillStyle = colours.background;
@@ -151,14 +166,14 @@ function renderMap() {
   for (const row of state.map.rows) {
     g.fillStyle = row.state === 'present' ? colours.text : colours.muted;
     const label = row.track === null ? '' : `${row.track}`;
-    g.fillText(label, 4, row.y + kSquareHeight / 2);
+    g.fillText(label, 4, row.y + middle);
     if (row.findings.length > 0) {
       g.fillStyle = colours.crc;
-      g.fillText('!', kLabelWidth - 12, row.y + kSquareHeight / 2);
+      g.fillText('!', kMarkerX, row.y + middle);
     }
     if (row.note && row.cells.length === 0) {
       g.fillStyle = colours.muted;
-      g.fillText(row.note, row.track === null ? 4 : kLabelWidth, row.y + kSquareHeight / 2);
+      g.fillText(row.note, row.track === null ? 4 : kLabelWidth, row.y + middle);
     }
     for (const cell of row.cells) {
       if (cell.kind === 'missing') {
@@ -181,7 +196,7 @@ function renderMap() {
     }
   }
   for (const [place, dashed] of [[state.current.hover, true], [state.current.cursor, false]]) {
-    const cell = place && state.map.rows[place.row]?.cells[place.cell];
+    const cell = place && stopBox(place);
     if (!cell) continue;
     g.strokeStyle = colours.text;
     g.lineWidth = 2;
@@ -189,6 +204,15 @@ function renderMap() {
     g.strokeRect(cell.x - 3, cell.y - 3, cell.w + 6, cell.h + 6);
     g.setLineDash([]);
   }
+}
+
+// The box of a place the cursor can be at: a square, or a track's "!"
+// marker (cell -1) before its squares.
+function stopBox(place) {
+  const row = state.map?.rows[place.row];
+  if (!row) return null;
+  if (place.cell >= 0) return row.cells[place.cell] ?? null;
+  return { x: kMarkerX - 2, y: row.y, w: 10, h: measures().height };
 }
 
 // Each kind of square with its colour and its second cue, as the map draws
@@ -213,11 +237,13 @@ function renderLegend() {
   const sizes = document.createElement('li');
   for (const n of [0, 1, 2, 3]) {
     const s = Object.assign(document.createElement('span'), { className: 'swatch ok' });
-    s.style.width = `${squareWidth(n)}px`;
+    s.style.width = `${squareWidth(n, measures())}px`;
     s.setAttribute('aria-hidden', 'true');
     sizes.append(s);
   }
   sizes.append(` ${t('sizesLegend')}`);
-  legend.append(fileItem, sizes);
+  const marker = document.createElement('li');
+  marker.append(Object.assign(document.createElement('span'), { className: 'marker', textContent: '!' }), ` ${t('markerLegend')}`);
+  legend.append(fileItem, sizes, marker);
 }
 

@@ -6,6 +6,7 @@ function cellAt(x, y) {
   for (let r = 0; r < state.map.rows.length; ++r) {
     const row = state.map.rows[r];
     if (y < row.y - 2 || y > row.y + row.height) continue;
+    if (row.findings.length > 0 && x >= kMarkerX - 4 && x < kLabelWidth - 2) return { row: r, cell: -1 };
     for (let c = 0; c < row.cells.length; ++c) {
       const cell = row.cells[c];
       if (x >= cell.x - 2 && x <= cell.x + cell.w + 2 && y >= cell.y - 2 && y <= cell.y + cell.h + 2) {
@@ -42,15 +43,23 @@ $('map').addEventListener('click', (event) => {
   $('map').focus({ preventScroll: true });
 });
 
-function rowsWithCells() {
-  return state.map.rows.map((row, index) => ({ row, index })).filter(({ row }) => row.cells.length > 0);
+// The rows the cursor stops on: those with squares, and those with
+// findings of the track, which stop on their "!" marker (cell -1) first.
+function rowsWithStops() {
+  return state.map.rows.map((row, index) => ({ row, index })).filter(({ row }) => row.cells.length > 0 || row.findings.length > 0);
 }
 
-function moveTo(place) {
+function firstStop(row) {
+  return row.findings.length > 0 || row.cells.length === 0 ? -1 : 0;
+}
+
+function moveTo(place, by = null) {
   state.current.cursor = place;
   renderMap();
   renderDetails();
-  const cell = state.map.rows[place.row].cells[place.cell];
+  renderTrackTable();
+  if (by === 'keys') say(shortLine(place));
+  const cell = stopBox(place);
   const scroll = $('map-scroll');
   if (cell.y - 6 < scroll.scrollTop) scroll.scrollTop = cell.y - 6;
   else if (cell.y + cell.h + 6 > scroll.scrollTop + scroll.clientHeight) scroll.scrollTop = cell.y + cell.h + 6 - scroll.clientHeight;
@@ -67,14 +76,15 @@ function moveTo(place) {
 // The arrow keys move the cursor inside the map; Tab leaves it.
 $('map').addEventListener('keydown', (event) => {
   if (!state.map) return;
-  const rows = rowsWithCells();
+  const rows = rowsWithStops();
   if (rows.length === 0) return;
-  const at = state.current.cursor ?? { row: rows[0].index, cell: 0 };
+  const at = state.current.cursor ?? { row: rows[0].index, cell: firstStop(rows[0].row) };
   const position = Math.max(0, rows.findIndex(({ index }) => index === at.row));
   const row = state.map.rows[at.row];
   const nearest = (target) => {
-    const cells = state.map.rows[target].cells;
-    const x = row.cells[at.cell]?.x ?? 0;
+    const { cells } = state.map.rows[target];
+    if (cells.length === 0) return { row: target, cell: -1 };
+    const x = stopBox(at)?.x ?? 0;
     let best = 0;
     cells.forEach((cell, i) => {
       if (Math.abs(cell.x - x) < Math.abs(cells[best].x - x)) best = i;
@@ -82,35 +92,38 @@ $('map').addEventListener('keydown', (event) => {
     return { row: target, cell: best };
   };
   const byRows = (step) => nearest(rows[Math.min(rows.length - 1, Math.max(0, position + step))].index);
+  const last = (r) => r.cells.length - 1;
   const moves = {
-    ArrowRight: () => (at.cell + 1 < row.cells.length ? { row: at.row, cell: at.cell + 1 }
-      : position + 1 < rows.length ? { row: rows[position + 1].index, cell: 0 } : at),
-    ArrowLeft: () => (at.cell > 0 ? { row: at.row, cell: at.cell - 1 }
-      : position > 0 ? { row: rows[position - 1].index, cell: rows[position - 1].row.cells.length - 1 } : at),
+    ArrowRight: () => (at.cell < last(row) ? { row: at.row, cell: at.cell + 1 }
+      : position + 1 < rows.length ? { row: rows[position + 1].index, cell: firstStop(rows[position + 1].row) } : at),
+    ArrowLeft: () => (at.cell > firstStop(row) ? { row: at.row, cell: at.cell - 1 }
+      : position > 0 ? { row: rows[position - 1].index, cell: last(rows[position - 1].row) } : at),
     ArrowDown: () => byRows(1),
     ArrowUp: () => byRows(-1),
     PageDown: () => byRows(8),
     PageUp: () => byRows(-8),
-    Home: () => (event.ctrlKey ? { row: rows[0].index, cell: 0 } : { row: at.row, cell: 0 }),
-    End: () => (event.ctrlKey ? { row: rows[rows.length - 1].index, cell: rows[rows.length - 1].row.cells.length - 1 }
-      : { row: at.row, cell: row.cells.length - 1 }),
+    Home: () => (event.ctrlKey ? { row: rows[0].index, cell: firstStop(rows[0].row) } : { row: at.row, cell: firstStop(row) }),
+    End: () => (event.ctrlKey ? { row: rows[rows.length - 1].index, cell: last(rows[rows.length - 1].row) }
+      : { row: at.row, cell: last(row) }),
+    n: () => nextProblem(at, 1) ?? at,
+    p: () => nextProblem(at, -1) ?? at,
   };
   if (event.key === 'Enter' || event.key === ' ') {
     event.preventDefault();
-    if (!state.current.cursor) moveTo(at);
+    if (!state.current.cursor) moveTo(at, 'keys');
     openCursorSector();
     return;
   }
-  const move = moves[event.key];
+  const move = !event.altKey && !event.metaKey && moves[event.key];
   if (!move) return;
   event.preventDefault();
-  moveTo(state.current.cursor ? move() : at);
+  moveTo(state.current.cursor || event.key.length === 1 ? move() : at, 'keys');
 });
 
 $('map').addEventListener('focus', () => {
   if (state.current && !state.current.cursor && state.map) {
-    const rows = rowsWithCells();
-    if (rows.length > 0) moveTo({ row: rows[0].index, cell: 0 });
+    const rows = rowsWithStops();
+    if (rows.length > 0) moveTo({ row: rows[0].index, cell: firstStop(rows[0].row) });
   }
 });
 
@@ -124,14 +137,16 @@ function renderDetails() {
   box.replaceChildren();
   const shown = shownCell();
   $('show-bytes').hidden = !shown?.cell?.record;
-  if (!shown?.cell) {
+  if (!shown?.row) {
     box.textContent = t('detailsNone');
     return;
   }
   const { row, cell } = shown;
   const list = document.createElement('ul');
   const add = (text) => list.append(Object.assign(document.createElement('li'), { textContent: text }));
-  if (cell.missing) {
+  if (!cell) {
+    box.append(Object.assign(document.createElement('p'), { className: 'square-title', textContent: trackTitle(row) }));
+  } else if (cell.missing) {
     const m = cell.missing;
     add(t('missingSquare', row.track, m, m.file, m.place, m.count));
   } else {

@@ -7,6 +7,9 @@ function renderAll() {
   renderDisks();
   renderMap();
   renderDetails();
+  renderTrackTable();
+  renderProblems();
+  renderTools();
   renderSector();
 }
 
@@ -155,6 +158,7 @@ function renderSummary() {
     row(t('entries'), Object.entries(counts).map(([state, n]) => `${states[state] ?? state}: ${n}`).join(', '));
     if (!counts.present) row('', t('unformattedDisk'));
   }
+  if (full?.tracks) row(t('records'), t('recordCountsValue', recordCounts(full)));
   const other = disk.findings.filter((f) => f !== endFinding).map((f) => f.message);
   const counted = countedFindings(full?.findingCounts ?? {});
   row(t('findings'), ...(other.length + counted.length ? [...other, ...counted] : [t('noFindings')]));
