@@ -52,7 +52,7 @@ $('goto').addEventListener('submit', (event) => {
   }
   const place = placeNamed(track, c, h, r);
   if (!place) {
-    said.textContent = idGiven ? t('gotoNoId', c, h, r) : t('gotoNoTrack', track);
+    said.textContent = !idGiven ? t('gotoNoTrack', track) : track === null ? t('gotoNoId', c, h, r) : t('gotoNoIdOn', track, c, h, r);
     return;
   }
   moveTo(place);
