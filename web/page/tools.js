@@ -4,6 +4,7 @@
 
 // On a touch screen the squares start large.
 state.zoomed = matchMedia('(pointer: coarse)').matches;
+$('zoom').setAttribute('aria-pressed', String(state.zoomed));
 
 $('zoom').addEventListener('click', () => {
   state.zoomed = !state.zoomed;
