@@ -115,6 +115,18 @@ function makeImages() {
   flawed[recordAt(3, 8) + 8] = 0xa0;
   flawed[recordAt(3, 11) + 2] = 4;
   write('flawed', flawed);
+  // The Wexel image with CRC errors on three tracks, a deleted-data mark,
+  // a repeated ID (R 4 again as sector 12 of track 3, so that the file
+  // needing R 12 there finds it missing), and the table entry of track 80
+  // at the disk's end: a track of findings and no squares.
+  const problems = fs.readFileSync(images.whole);
+  problems[recordAt(0, 2) + 7] = 0x10;
+  problems[recordAt(1, 1) + 8] = 0xb0;
+  problems[recordAt(2, 4) + 8] = 0xb0;
+  problems[recordAt(3, 8) + 8] = 0xa0;
+  problems[recordAt(3, 11) + 2] = 4;
+  le32(problems, 0x20 + 4 * 80, problems.length);
+  write('problems', problems);
   // 200 disks of 960 bytes: 64 are listed, and 136 * 960 bytes follow them.
   write('many', Buffer.concat(Array.from({ length: 200 }, () => disk({ name: 'MANY', tracks: 1, sectors: 1 }))));
   // A disk, then a header whose size of 0 leads back to itself: the scan
@@ -485,6 +497,254 @@ for (const name of wanted) {
       assert.equal(await page.$eval('#disk-count', (e) => e.textContent),
         'This file holds 64 disks, but disks 2–63 are the header of disk 1 again, as its size of 0 leads back to it.');
       assert.equal((await page.$$('#disk-list button')).length, 2);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('the problems: every damaged or odd record, a missing sector and a track of findings, each a way there', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.problems);
+      assert.deepEqual((await summaryRows(page)).Records, ['1280, of which 3 with an error and 1 with a deleted mark']);
+      const listed = await page.$eval('#problems-list', (list) => [...list.children].map((e) => (e.tagName === 'UL'
+        ? [...e.children].map((track) => [track.firstChild.textContent, ...[...track.querySelectorAll('button')].map((b) => b.textContent)])
+        : e.textContent)));
+      assert.deepEqual(listed, [
+        'Disk 1: WEXEL',
+        '1280 records, 3 with an error, 1 with a deleted mark; 7 problems.',
+        [['Track 0', 'sector 3 (C 0 H 0 R 3 N 1): deleted-data mark'],
+          ['Track 1', 'sector 2 (C 0 H 1 R 2 N 1): status 0xb0: data CRC error'],
+          ['Track 2', 'sector 5 (C 1 H 0 R 5 N 1): status 0xb0: data CRC error'],
+          ['Track 3', 'sector 9 (C 1 H 1 R 9 N 1): status 0xa0: ID CRC error',
+            'C 1 H 1 R 12 N 1: not on the disk; PAGE01 needs it as sector 28 of its 115',
+            'sector 12 (C 1 H 1 R 4 N 1): same ID as sector 4; only the first can be read'],
+          ['Track 80', "the track: no sector: the file ends inside its first header; its offset is the disk's size: it lies at the disk's end"]],
+      ]);
+      assert.match(await page.$eval('#problems-count', (e) => e.textContent), /^7 problems on the disk/);
+      // The track of findings and no squares: its problem puts the cursor
+      // on its "!", the table on its track, and the focus on the map.
+      await page.click('#problems-list > ul > li:nth-child(5) button');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'map');
+      const at = await page.evaluate(() => {
+        const { cursor } = window.wexelcutPage.current();
+        return { track: window.wexelcutPage.map().rows[cursor.row].track, cell: cursor.cell };
+      });
+      assert.deepEqual(at, { track: 80, cell: -1 });
+      assert.equal(await page.$eval('#records-caption', (e) => e.textContent), 'Disk 1 (WEXEL), track 80: 0 records');
+      assert.deepEqual(await page.$$eval('#track-facts li', (lis) => lis.map((li) => li.textContent)), ['Track 80',
+        'the track: no sector: the file ends inside its first header', "the track: its offset is the disk's size: it lies at the disk's end"]);
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /^Track 80.*no sector/);
+      // What the canvas draws beside its squares, as text.
+      assert.deepEqual(await page.$$eval('#map-notes li', (lis) => lis.map((li) => li.textContent)), [
+        "Track 80 (!): no sector: the file ends inside its first header; its offset is the disk's size: it lies at the disk's end",
+        'Tracks 81–163: absent']);
+      assert.match(await page.$eval('#legend', (e) => e.textContent), /! before a track: the track has findings of its own/);
+      await axe(page, 'the problems');
+      await page.click('#problems-list > ul > li:nth-child(4) li:nth-child(2) button');
+      assert.equal(await page.$eval('#records tr[aria-current="true"] th', (e) => e.textContent), '—');
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /C 1 H 1 R 12 N 1 is not on the disk/);
+      await page.select('#language', 'ja');
+      assert.match(await page.$eval('#problems-list', (e) => e.textContent), /ディスクにありません。PAGE01 の 115 セクタ中 28 番目です/);
+      await page.select('#language', 'en');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('N and P step through the problems, and the keys say a short line', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.problems);
+      await page.focus('#map');
+      const where = () => page.evaluate(() => {
+        const { cursor } = window.wexelcutPage.current();
+        const row = window.wexelcutPage.map().rows[cursor.row];
+        return `${row.track}:${row.cells[cursor.cell]?.index ?? (cursor.cell < 0 ? '!' : 'missing')}`;
+      });
+      const said = () => page.$eval('#map-said', (e) => e.textContent);
+      const steps = [];
+      for (let i = 0; i < 8; ++i) {
+        await page.keyboard.press('n');
+        steps.push([await where(), await said()]);
+      }
+      assert.deepEqual(steps, [
+        ['0:2', 'track 0 sector 3: deleted mark'],
+        ['1:1', 'track 1 sector 2: CRC or read error'],
+        ['2:4', 'track 2 sector 5: CRC or read error'],
+        ['3:8', 'track 3 sector 9: CRC or read error'],
+        ['3:missing', 'track 3 R 12: missing'],
+        ['3:11', 'track 3 sector 12: repeated ID'],
+        ['80:!', 'track 80: 2 findings'],
+        ['0:2', 'track 0 sector 3: deleted mark'],
+      ]);
+      await page.keyboard.press('p');
+      assert.deepEqual([await where(), await said()], ['80:!', 'track 80: 2 findings']);
+      await page.keyboard.press('p');
+      assert.equal(await where(), '3:11');
+      // The arrows reach the track of no squares too, and the line is short.
+      await page.keyboard.down('Control');
+      await page.keyboard.press('End');
+      await page.keyboard.up('Control');
+      assert.equal(await where(), '80:!');
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await where(), '79:0');
+      assert.equal(await said(), 'track 79 sector 1: ok');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await where(), '80:!');
+      // The pointer changes the details, never the line said.
+      const box = await page.$eval('#map', (e) => { const b = e.getBoundingClientRect(); return { x: b.left, y: b.top }; });
+      const cell = await page.evaluate(() => { const c = window.wexelcutPage.map().rows[79].cells[3]; return { x: c.x + 2, y: c.y + 2 }; });
+      await page.mouse.move(box.x + cell.x, box.y + cell.y);
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /C 39 H 1 R 4 N 1/);
+      assert.equal(await said(), 'track 80: 2 findings');
+      assert.match(await page.$eval('#map-help', (e) => e.textContent), /N and P go to the next and the previous problem/);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test("the track's records as a table: each record's facts, the cursor's marked", async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.flawed);
+      await page.focus('#map');
+      for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
+      for (let i = 0; i < 8; ++i) await page.keyboard.press('ArrowRight');
+      assert.equal(await page.$eval('#records-caption', (e) => e.textContent), 'Disk 1 (FLAWED), track 3: 16 records');
+      const table = await page.$$eval('#records tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => `${c.tagName === 'TH' ? '#' : ''}${c.textContent}`)));
+      assert.equal(table.length, 17);
+      assert.deepEqual(table[0], ['#Record', '#C', '#H', '#R', '#N', '#Size', '#Density', '#Mark', '#Status', '#Findings', '#File']);
+      assert.deepEqual(table[1], ['#1', '1', '1', '1', '1', '256 bytes', 'double', 'data', 'none', 'none', '—']);
+      assert.deepEqual(table[9], ['#9', '1', '1', '9', '1', '256 bytes', 'double', 'data', '0xa0', 'status 0xa0: ID CRC error', '—']);
+      assert.deepEqual(table[12], ['#12', '1', '1', '4', '1', '256 bytes', 'double', 'data', 'none', 'same ID as sector 4; only the first can be read', '—']);
+      assert.equal(await page.$eval('#records tr[aria-current="true"] th', (e) => e.textContent), '9');
+      assert.equal(await page.$eval('#map-said', (e) => e.textContent), 'track 3 sector 9: CRC or read error');
+      await page.keyboard.press('PageUp');
+      assert.equal(await page.$eval('#records-caption', (e) => e.textContent), 'Disk 1 (FLAWED), track 0: 16 records');
+      assert.deepEqual(await page.$$eval('#records tbody tr:nth-child(3) td', (tds) => tds.map((td) => td.textContent).slice(6, 10)),
+        ['deleted data', 'none', 'deleted-data mark', '—']);
+      assert.deepEqual((await summaryRows(page)).Records, ['64, of which 3 with an error and 1 with a deleted mark']);
+      await axe(page, "the track's records");
+      await page.select('#language', 'ja');
+      assert.equal(await page.$eval('#records-caption', (e) => e.textContent), 'ディスク 1 (FLAWED)、トラック 0: 16 レコード');
+      await page.select('#language', 'en');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('go to a track, or to a sector ID', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.flawed);
+      const where = () => page.evaluate(() => {
+        const { cursor } = window.wexelcutPage.current();
+        const row = window.wexelcutPage.map().rows[cursor.row];
+        return [row.track, row.cells[cursor.cell].index];
+      });
+      const go = async (fields) => {
+        for (const id of ['goto-track', 'goto-c', 'goto-h', 'goto-r']) {
+          await page.$eval(`#${id}`, (e, v) => { e.value = v; }, fields[id] ?? '');
+        }
+        await page.click('#goto button[type="submit"]');
+      };
+      await go({ 'goto-track': '2' });
+      assert.deepEqual(await where(), [2, 0]);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'map');
+      assert.equal(await page.$eval('#records-caption', (e) => e.textContent), 'Disk 1 (FLAWED), track 2: 16 records');
+      await go({ 'goto-c': '1', 'goto-h': '1', 'goto-r': '4' });
+      assert.deepEqual(await where(), [3, 3]);
+      await go({ 'goto-c': '0', 'goto-h': '1', 'goto-r': '0x10' });
+      assert.deepEqual(await where(), [1, 15]);
+      // With a track too, the ID is sought on that track alone.
+      await go({ 'goto-track': '2', 'goto-c': '1', 'goto-h': '1', 'goto-r': '4' });
+      assert.equal(await page.$eval('#goto-said', (e) => e.textContent), 'Track 2 holds no record with C 1 H 1 R 4.');
+      assert.deepEqual(await where(), [1, 15]);
+      await go({ 'goto-track': '3', 'goto-c': '1', 'goto-h': '1', 'goto-r': '5' });
+      assert.deepEqual(await where(), [3, 4]);
+      assert.equal(await page.$eval('#goto-said', (e) => e.textContent), '');
+      await go({ 'goto-c': '1', 'goto-h': '1', 'goto-r': '40' });
+      assert.equal(await page.$eval('#goto-said', (e) => e.textContent), 'No record of this disk has C 1 H 1 R 40.');
+      assert.deepEqual(await where(), [3, 4]);
+      await go({ 'goto-track': '9' });
+      assert.equal(await page.$eval('#goto-said', (e) => e.textContent), 'Track 9 has no square and no finding on the map.');
+      await go({ 'goto-c': '1', 'goto-r': '4' });
+      assert.equal(await page.$eval('#goto-said', (e) => e.textContent), 'Give a track number, or all of C, H and R, as whole numbers.');
+      await axe(page, 'go to');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('a disk of several saved as its own D88 file, its bytes as the file holds them', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.two);
+      const file = fs.readFileSync(images.two);
+      const first = file.readUInt32LE(0x1c);
+      let saved = await page.$eval('#save-disk-link', (a) => ({ href: a.href, name: a.download, text: a.textContent }));
+      assert.deepEqual([saved.name, saved.text], ['two-disk1.d88', 'Save disk 1 as its own D88 file, as this file stores it']);
+      assert.ok((await fetched(page, saved.href)).equals(file.subarray(0, first)));
+      await page.click('#disk-list li:nth-child(2) button');
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().diskBytes);
+      saved = await page.$eval('#save-disk-link', (a) => ({ href: a.href, name: a.download }));
+      assert.equal(saved.name, 'two-disk2.d88');
+      const bytes = await fetched(page, saved.href);
+      assert.equal(bytes.length, file.length - first);
+      assert.ok(bytes.equals(file.subarray(first)));
+      await axe(page, 'a disk saved');
+      // A file of one disk offers no such link.
+      await openImage(page, images.flawed);
+      assert.equal(await page.$eval('#save-disk', (e) => e.hidden), true);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('larger squares: every square at least 24 CSS pixels each way, for a finger', async () => {
+      const { page, errors } = await openPage(browser, base, { width: 390, height: 844 });
+      await openImage(page, images.flawed);
+      const sizes = () => page.evaluate(() => {
+        const cells = window.wexelcutPage.map().rows.flatMap((r) => r.cells);
+        const canvas = document.getElementById('map').getBoundingClientRect();
+        return { w: Math.min(...cells.map((c) => c.w)), h: Math.min(...cells.map((c) => c.h)), right: Math.max(...cells.map((c) => c.x + c.w)), canvas: canvas.width };
+      });
+      assert.ok((await sizes()).h < 24);
+      await page.click('#zoom');
+      assert.equal(await page.$eval('#zoom', (b) => b.getAttribute('aria-pressed')), 'true');
+      const zoomed = await sizes();
+      assert.ok(zoomed.w >= 24 && zoomed.h >= 24, JSON.stringify(zoomed));
+      assert.ok(zoomed.right <= zoomed.canvas, JSON.stringify(zoomed));
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 390);
+      // A tap on a square takes it.
+      const tap = await page.evaluate(() => {
+        document.getElementById('map').scrollIntoView();
+        const c = window.wexelcutPage.map().rows[1].cells[1];
+        const b = document.getElementById('map').getBoundingClientRect();
+        return { x: b.left + c.x + c.w / 2, y: b.top + c.y + c.h / 2 };
+      });
+      await page.mouse.click(tap.x, tap.y);
+      assert.equal(await page.$eval('#records tr[aria-current="true"] th', (e) => e.textContent), '2');
+      await axe(page, 'larger squares');
+      await page.click('#zoom');
+      assert.ok((await sizes()).h < 24);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('a link skips to the map, and past it onto the problems even with no bytes shown', async () => {
+      const { page, errors } = await openPage(browser);
+      assert.equal(await page.$eval('#skip-to-map', (a) => a.hidden), true);
+      await openImage(page, images.whole);
+      const top = await page.$eval('#map-section', (e) => e.getBoundingClientRect().top + scrollY);
+      assert.ok(top > 800, `the map starts ${top} px down`);
+      await page.evaluate(() => document.activeElement.blur());
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'skip-to-map');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.activeElement.id === 'map-section');
+      const shown = await page.$eval('#map-title', (e) => e.getBoundingClientRect().top);
+      assert.ok(shown > -1 && shown < 100, `the map's title at ${shown}`);
+      // An unformatted disk shows no bytes; the link past the map lands
+      // on the problems.
+      await openImage(page, images.unformatted);
+      assert.equal(await page.$eval('#sector-section', (e) => e.hidden), true);
+      await page.focus('#map-section .skip');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.activeElement.id === 'problems');
+      assert.match(await page.$eval('#problems-count', (e) => e.textContent), /^4 problems/);
+      await axe(page, 'skipped past the map');
       assert.deepEqual(errors, []);
       await page.close();
     });

@@ -1,18 +1,26 @@
 # Writes the page with its scripts in it: the template's lines
-# "<!-- app.js -->", "<!-- worker.js -->" and "<!-- wexelcut.js -->" become
-# those files' text. A page opened from disk may neither load a module nor
-# start a worker from a file of its own; from text in the page it may.
+# "<!-- page scripts -->", "<!-- worker.js -->" and "<!-- wexelcut.js -->"
+# become the page's scripts (app: their paths, separated by commas, in the
+# order they run, joined into one), the worker's and the module's text. A
+# page opened from disk may neither load a module nor start a worker from a
+# file of its own; from text in the page it may.
 file(READ ${TEMPLATE} page)
-foreach(part app worker module)
-  file(READ ${${part}} text)
-  # Text inside a script element must not end it early.
-  string(FIND "${text}" "</script" early)
-  if(NOT early EQUAL -1)
-    message(FATAL_ERROR "${${part}} holds </script, which would end its element")
-  endif()
-  set(${part}_text "${text}")
+string(REPLACE "," ";" app_parts "${app}")
+set(app_text "")
+foreach(script IN LISTS app_parts)
+  file(READ ${script} text)
+  string(APPEND app_text "${text}\n")
 endforeach()
-string(REPLACE "<!-- app.js -->" "${app_text}" page "${page}")
+file(READ ${worker} worker_text)
+file(READ ${module} module_text)
+foreach(part app worker module)
+  # Text inside a script element must not end it early.
+  string(FIND "${${part}_text}" "</script" early)
+  if(NOT early EQUAL -1)
+    message(FATAL_ERROR "the ${part}'s text holds </script, which would end its element")
+  endif()
+endforeach()
+string(REPLACE "<!-- page scripts -->" "${app_text}" page "${page}")
 string(REPLACE "<!-- worker.js -->" "${worker_text}" page "${page}")
 string(REPLACE "<!-- wexelcut.js -->" "${module_text}" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

@@ -87,6 +87,7 @@ const handlers = {
     postMessage({ type: 'progress', stage: 'survey' });
     const headers = survey(path, -1);
     image.disks = [];
+    image.headers = headers ? headers.disks : [];
     return {
       outcome,
       files,
@@ -123,6 +124,13 @@ const handlers = {
     const start = d.offset + t.offset;
     const last = t.records[t.records.length - 1];
     const bytes = image.bytes.slice(start, last.dataOffset + last.held);
+    return { bytes, transfer: [bytes.buffer] };
+  },
+  // One disk's bytes as the file stores them, from its offset for its
+  // size (or to the file's end), as the survey gives them.
+  diskBytes({ index }) {
+    const { offset, size } = image.headers[index];
+    const bytes = image.bytes.slice(offset, offset + Math.max(0, size));
     return { bytes, transfer: [bytes.buffer] };
   },
 };

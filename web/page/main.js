@@ -1,0 +1,84 @@
+// The language chosen, files taken in, and the page started.
+
+function applyLanguage() {
+  document.documentElement.lang = state.language;
+  $('language').value = state.language;
+  for (const element of document.querySelectorAll('[data-t]')) element.textContent = t(element.dataset.t);
+  renderLegend();
+  renderAll();
+}
+
+$('language').addEventListener('change', () => {
+  state.language = $('language').value;
+  try {
+    localStorage.setItem(kLanguageKey, state.language);
+  } catch {
+    // Not kept: the choice holds for this visit.
+  }
+  applyLanguage();
+});
+
+// ---- Files in --------------------------------------------------------------------
+
+function chooseAmong(files) {
+  if (files.length === 1) {
+    openFile(files[0]);
+    return;
+  }
+  const list = $('choices-list');
+  list.replaceChildren();
+  for (const file of files) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = `${file.name} (${t('bytes', file.size)})`;
+    button.addEventListener('click', () => openFile(file));
+    const item = document.createElement('li');
+    item.append(button);
+    list.append(item);
+  }
+  $('choices').hidden = false;
+  list.querySelector('button')?.focus();
+}
+
+$('file').addEventListener('change', () => {
+  const files = [...$('file').files];
+  // The same file chosen again is taken again.
+  $('file').value = '';
+  if (files.length > 0) chooseAmong(files);
+});
+
+// A drop anywhere on the page is taken; the browser never opens the file
+// in place of the page.
+for (const type of ['dragenter', 'dragover']) {
+  window.addEventListener(type, (event) => {
+    event.preventDefault();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+    $('drop').classList.add('over');
+  });
+}
+window.addEventListener('dragleave', (event) => {
+  if (!event.relatedTarget) $('drop').classList.remove('over');
+});
+window.addEventListener('drop', (event) => {
+  event.preventDefault();
+  $('drop').classList.remove('over');
+  const files = [...(event.dataTransfer?.files ?? [])];
+  if (files.length > 0) chooseAmong(files);
+});
+
+window.addEventListener('resize', () => {
+  if (state.current) renderMap();
+});
+matchMedia('(prefers-color-scheme: dark)').addEventListener?.('change', () => state.current && renderMap());
+
+// For the tests and the benchmark: what the page shows, as data.
+window.wexelcutPage = {
+  current: () => state.current,
+  map: () => state.map,
+  palette,
+  ask: (type, args, transfer) => ask(type, args, transfer),
+};
+
+applyLanguage();
+setStatus(t('loading'), true);
+startWorker();

@@ -1,0 +1,249 @@
+// The map: its layout, its legend, and its drawing on the canvas.
+
+// Each kind of square: its colour (a CSS custom property, so that the page's
+// styles and dark mode choose it) and the second cue drawn on it.
+const kinds = ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'missing'];
+
+// What a finding's code means to the page: the kind of square it makes
+// (null for a finding the map does not draw), and its weight: 'damaged'
+// (bytes lost or not read as written), 'odd' (read, but not as a plain disk
+// holds it) or 'note'. A code the page does not know is odd. Every such
+// decision is made here; a square with several kinds is drawn as the first
+// kind of `worst` that it has.
+function findingKind(code) {
+  const kindOfCode = {
+    status: ['crc', 'damaged'], dataCutShort: ['odd-length', 'damaged'],
+    repeatedId: ['repeated', 'odd'], deletedData: ['deleted', 'odd'], deletedByte: ['deleted', 'odd'],
+    shortData: ['odd-length', 'odd'], longData: ['odd-length', 'odd'], sizeCodeTooLarge: ['odd-length', 'odd'],
+    truncated: [null, 'damaged'], noSector: [null, 'damaged'], pastEndOfFile: [null, 'damaged'], sizeNegative: [null, 'damaged'],
+    singleDensity: [null, 'note'], unformatted: [null, 'note'],
+  };
+  const [square, weight] = kindOfCode[code] ?? [null, 'odd'];
+  return { square, weight };
+}
+function kindOf(code) {
+  return findingKind(code).square;
+}
+const worst = ['crc', 'repeated', 'deleted', 'odd-length'].map((kind) => [kind, (codes) => codes.some((c) => kindOf(c) === kind)]);
+
+// The map's measures, in CSS pixels; zoomed, every square is at least 24
+// pixels each way, a target a finger can take.
+const kLabelWidth = 74;
+const kMarkerX = kLabelWidth - 12;
+function measures() {
+  return state.zoomed ? { height: 24, line: 30, gap: 4, base: 24, step: 6 } : { height: 14, line: 18, gap: 3, base: 8, step: 4 };
+}
+
+// The width of a record's square grows with its size code, so that 128-,
+// 256-, 512- and 1024-byte sectors can be told apart.
+function squareWidth(n, m = measures()) {
+  return m.base + m.step * Math.min(n, 3);
+}
+
+function palette() {
+  const style = getComputedStyle(document.documentElement);
+  const colour = (name) => style.getPropertyValue(`--${name}`).trim();
+  return {
+    background: colour('map-background'), text: colour('text'), muted: colour('muted'),
+    cue: colour('cue'), marked: colour('marked'),
+    ...Object.fromEntries(kinds.map((k) => [k, colour(k)])),
+  };
+}
+
+// Where each file's run passes, as the cut's outcome lists its sectors.
+function runsByTrack(diskIndex) {
+  const runs = new Map();
+  if (diskIndex !== 0 || !state.current.outcome.recognised) return runs;
+  for (const file of state.current.outcome.files) {
+    file.sectors.forEach((sector, place) => {
+      if (!runs.has(sector.track)) runs.set(sector.track, []);
+      runs.get(sector.track).push({ ...sector, file: file.name, place: place + 1, count: file.sectors.length });
+    });
+  }
+  return runs;
+}
+
+// The map as rows of squares, laid out for a width: what is drawn, what the
+// pointer and the keys move over, what the records' table and the list of
+// problems say, and what the tests read.
+function layout(width, disk = state.current.disk, diskIndex = state.current.diskIndex) {
+  const m = measures();
+  const rows = [];
+  if (!disk?.tracks) return { rows, height: m.line };
+  const runs = runsByTrack(diskIndex);
+  const shownUpTo = disk.tracks.reduce((last, track) =>
+    (!['absent', 'notATrack'].includes(track.state) || runs.has(track.index) ? track.index : last), -1);
+  let y = 4;
+  const perLine = Math.max(1, width - kLabelWidth - 8);
+  for (const track of disk.tracks.slice(0, shownUpTo + 1)) {
+    const row = { track: track.index, state: track.state, y, cells: [], note: null, findings: track.findings ?? [] };
+    const needs = runs.get(track.index) ?? [];
+    const records = track.records ?? [];
+    // The records in stored order, each with the file sectors it serves;
+    // a sector a file needs that the track lacks goes after the one before
+    // it in the file's run, or at the end.
+    const items = records.map((record, index) => ({ record, index, files: [] }));
+    const missing = [];
+    for (const need of needs) {
+      const at = records.findIndex((r) => r.c === need.c && r.h === need.h && r.r === need.r && r.n === need.n);
+      if (at >= 0) items[at].files.push(need);
+      else missing.push(need);
+    }
+    for (const need of missing) {
+      const before = items.findIndex((item) => item.files.some((f) => f.file === need.file && f.place === need.place - 1));
+      const square = { missing: need, files: [need] };
+      if (before >= 0) items.splice(before + 1, 0, square);
+      else items.push(square);
+    }
+    if (track.state === 'sameAs') row.note = t('trackNote').sameAs(track.sameAs);
+    else if (track.state === 'unformatted') row.note = t('trackNote').unformatted;
+    else if (track.state !== 'present') row.note = t('trackNote')[track.state];
+    let x = 0;
+    let lineY = y;
+    for (const item of items) {
+      const w = squareWidth(item.missing ? item.missing.n : item.record.n, m);
+      if (x > 0 && x + w > perLine) {
+        x = 0;
+        lineY += m.line;
+      }
+      const codes = item.record ? item.record.findings.map((f) => f.code) : [];
+      const kind = item.missing ? 'missing' : worst.find(([, test]) => test(codes))?.[0] ?? 'ok';
+      row.cells.push({ ...item, kind, x: kLabelWidth + x, y: lineY, w, h: m.height });
+      x += w + m.gap;
+    }
+    row.height = lineY - y + m.line;
+    rows.push(row);
+    y += row.height;
+  }
+  if (shownUpTo < disk.tracks.length - 1) {
+    rows.push({ track: null, y, cells: [], findings: [], note: t('restAbsent', shownUpTo + 1, disk.tracks.length - 1), range: [shownUpTo + 1, disk.tracks.length - 1], height: m.line });
+    y += m.line;
+  }
+  return { rows, height: y + 4 };
+}
+
+function drawCue(g, cell, colours) {
+  const { x, y, w, h } = cell;
+  g.strokeStyle = colours.cue;
+  g.lineWidth = 1.5;
+  g.beginPath();
+  if (cell.kind === 'odd-length') {
+    g.moveTo(x + 1, y + h - 1);
+    g.lineTo(x + w - 1, y + 1);
+  } else if (cell.kind === 'crc') {
+    g.moveTo(x + 2, y + 2); g.lineTo(x + w - 2, y + h - 2);
+    g.moveTo(x + w - 2, y + 2); g.lineTo(x + 2, y + h - 2);
+  } else if (cell.kind === 'repeated') {
+    g.moveTo(x + 2, y + h / 2 - 2); g.lineTo(x + w - 2, y + h / 2 - 2);
+    g.moveTo(x + 2, y + h / 2 + 2); g.lineTo(x + w - 2, y + h / 2 + 2);
+  } else if (cell.kind === 'deleted') {
+    g.rect(x + w / 2 - 2, y + h / 2 - 2, 4, 4);
+  }
+  g.stroke();
+}
+
+function renderMap() {
+  const section = $('map-section');
+  section.hidden = !!state.current.refusal || !state.current.disk;
+  if (section.hidden) return;
+  const canvas = $('map');
+  canvas.setAttribute('aria-label', t('mapLabel', state.current.name));
+  const width = $('map-scroll').clientWidth || 600;
+  state.map = layout(width);
+  const ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.round(width * ratio);
+  canvas.height = Math.round(state.map.height * ratio);
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${state.map.height}px`;
+  const g = canvas.getContext('2d');
+  const middle = measures().height / 2;
+  g.setTransform(ratio, 0, 0, ratio, 0, 0);
+  const colours = palette();
+  g.fillStyle = colours.background;
+  g.fillRect(0, 0, width, state.map.height);
+  g.font = '11px ui-monospace, monospace';
+  g.textBaseline = 'middle';
+  for (const row of state.map.rows) {
+    g.fillStyle = row.state === 'present' ? colours.text : colours.muted;
+    const label = row.track === null ? '' : `${row.track}`;
+    g.fillText(label, 4, row.y + middle);
+    if (row.findings.length > 0) {
+      g.fillStyle = colours.crc;
+      g.fillText('!', kMarkerX, row.y + middle);
+    }
+    if (row.note && row.cells.length === 0) {
+      g.fillStyle = colours.muted;
+      g.fillText(row.note, row.track === null ? 4 : kLabelWidth, row.y + middle);
+    }
+    for (const cell of row.cells) {
+      if (cell.kind === 'missing') {
+        g.setLineDash([2, 2]);
+        g.strokeStyle = colours.missing;
+        g.lineWidth = 1;
+        g.strokeRect(cell.x + 0.5, cell.y + 0.5, cell.w - 1, cell.h - 1);
+        g.setLineDash([]);
+      } else {
+        g.fillStyle = colours[cell.kind];
+        g.fillRect(cell.x, cell.y, cell.w, cell.h);
+        drawCue(g, cell, colours);
+      }
+      if (cell.files.length > 0) {
+        const marked = cell.files.some((f) => f.file === state.current.marked);
+        g.strokeStyle = marked ? colours.marked : colours.text;
+        g.lineWidth = marked ? 3 : 1;
+        g.strokeRect(cell.x - 1.5, cell.y - 1.5, cell.w + 3, cell.h + 3);
+      }
+    }
+  }
+  for (const [place, dashed] of [[state.current.hover, true], [state.current.cursor, false]]) {
+    const cell = place && stopBox(place);
+    if (!cell) continue;
+    g.strokeStyle = colours.text;
+    g.lineWidth = 2;
+    g.setLineDash(dashed ? [3, 2] : []);
+    g.strokeRect(cell.x - 3, cell.y - 3, cell.w + 6, cell.h + 6);
+    g.setLineDash([]);
+  }
+}
+
+// The box of a place the cursor can be at: a square, or a track's "!"
+// marker (cell -1) before its squares.
+function stopBox(place) {
+  const row = state.map?.rows[place.row];
+  if (!row) return null;
+  if (place.cell >= 0) return row.cells[place.cell] ?? null;
+  return { x: kMarkerX - 2, y: row.y, w: 10, h: measures().height };
+}
+
+// Each kind of square with its colour and its second cue, as the map draws
+// them.
+const glyphs = { ok: '', 'odd-length': '╱', deleted: '▫', crc: '×', repeated: '=', missing: '' };
+
+function renderLegend() {
+  const legend = $('legend');
+  legend.replaceChildren();
+  const names = t('kinds');
+  for (const kind of Object.keys(glyphs)) {
+    const swatch = Object.assign(document.createElement('span'), { className: `swatch ${kind}`, textContent: glyphs[kind] });
+    swatch.setAttribute('aria-hidden', 'true');
+    const item = document.createElement('li');
+    item.append(swatch, ` ${names[kind]}`);
+    legend.append(item);
+  }
+  const inFile = Object.assign(document.createElement('span'), { className: 'swatch ok in-file' });
+  inFile.setAttribute('aria-hidden', 'true');
+  const fileItem = document.createElement('li');
+  fileItem.append(inFile, ` ${t('inFileLegend')}`);
+  const sizes = document.createElement('li');
+  for (const n of [0, 1, 2, 3]) {
+    const s = Object.assign(document.createElement('span'), { className: 'swatch ok' });
+    s.style.width = `${squareWidth(n, measures())}px`;
+    s.setAttribute('aria-hidden', 'true');
+    sizes.append(s);
+  }
+  sizes.append(` ${t('sizesLegend')}`);
+  const marker = document.createElement('li');
+  marker.append(Object.assign(document.createElement('span'), { className: 'marker', textContent: '!' }), ` ${t('markerLegend')}`);
+  legend.append(fileItem, sizes, marker);
+}
+

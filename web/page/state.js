@@ -1,0 +1,37 @@
+// The page: an image in, the cut's outcome and a map of the disk out. The
+// program's C++ code runs in a worker (worker.js, with the module before it);
+// this thread only shows what the worker hands back: the outcome of the cut
+// and the survey of the image, as data. Nothing is sent anywhere, and
+// nothing of the D88 format is parsed here.
+//
+// The page's scripts (web/page/*.js) are put into the page one after the
+// other, in the order web/CMakeLists.txt lists them, as one module script:
+// this one first, main.js last.
+
+const $ = (id) => document.getElementById(id);
+
+const kLanguageKey = 'wexelcut-language';
+
+function chosenLanguage() {
+  try {
+    const chosen = localStorage.getItem(kLanguageKey);
+    if (chosen === 'en' || chosen === 'ja') return chosen;
+  } catch {
+    // Storage refused (a private window): the browser's language decides.
+  }
+  return (navigator.languages ?? [navigator.language]).some((l) => l?.startsWith('ja')) ? 'ja' : 'en';
+}
+
+// All that the page holds, in one place.
+const state = {
+  language: chosenLanguage(),
+  worker: null,
+  ready: false,
+  waiting: null,  // a file chosen before the program was ready
+  requests: new Map(),
+  nextId: 0,
+  progressName: '',
+  current: null,  // the open image and what is shown of it
+  urls: [],  // the object URLs of the links shown, revoked when they go
+  map: null,  // the layout drawn
+};
