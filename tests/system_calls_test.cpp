@@ -32,6 +32,9 @@ std::string swapWith;
 
 }  // namespace
 
+// The names are the ones --wrap gives: __wrap_ for the call, __real_ for
+// the system's own.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
 int __real_open(const char* path, int flags, ...);
@@ -65,6 +68,7 @@ int __wrap_open(const char* path, int flags, ...)
     return __real_open(path, flags, mode);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace d88test {
 namespace {

@@ -288,7 +288,7 @@ TEST(Work, RunEndsWhereNoHeaderCanHoldItsId)
     const bool ended = readCount(end);
     for (int r = 250; r <= 255; ++r) {
         const Bytes& data = disk.tracks[0][static_cast<std::size_t>(r - 250)].data;
-        const std::uint8_t* at = dest + (r - 250) * 256;
+        const std::uint8_t* at = dest + static_cast<std::size_t>(r - 250) * 256;
         EXPECT_EQ(Bytes(at, at + 256), data) << "R " << r;
     }
     if (!counted || !ended) {
