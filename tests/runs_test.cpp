@@ -215,6 +215,10 @@ const RunCase kRunCases[] = {
      2, 1, 0, 1, 1, 20 * 256, 512, places(2, 15, 14), 512},
     {"ShortSectorStoredLastFirst", [](Disk& d) { reverseTracks(d); d.tracks[2][13].data.resize(100); },
      2, 1, 0, 1, 1, 20 * 256, 512, places(2, 16, 15), 512 + 100},
+    // Track 2 stores an R 17 first, past the range: no sector of the run,
+    // not even of the next track's part, which R 17 would have been.
+    {"RecordPastTheRangeStoredFirst", [](Disk& d) { Sector extra = d.tracks[2][0]; extra.r = 17; extra.data = randomBytes(256, 17); d.tracks[2].insert(d.tracks[2].begin(), extra); },
+     2, 1, 0, 1, 1, 20 * 256, 20 * 256, sectors(2, 2, 17) + sectors(3, 1, 4), 20 * 256},
     // Track 3 stored before track 2 (their records swapped in the map).
     {"NextTrackStoredFirst", swapTracksTwoAndThree, 2, 1, 0, 1, 1, 24 * 256, 24 * 256, sectors(3, 1, 16) + sectors(2, 1, 8), 24 * 256},
     // A second record of ID R 7 stored second, and R 6 after both: the
