@@ -99,6 +99,21 @@ const ScanCase kScanCases[] = {
 INSTANTIATE_TEST_SUITE_P(Reader, Scan, testing::ValuesIn(kScanCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reader that has opened nothing says so: no disk, no header fields, no
+// error.
+TEST(Open, NewReaderHoldsNothing)
+{
+    D88Image image;
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_EQ(image.mediaType(), -1);
+    EXPECT_EQ(image.writeProtect(), -1);
+    EXPECT_EQ(image.fileSize(), -1);
+    EXPECT_STREQ(image.diskName(), "");
+    EXPECT_FALSE(image.failed());
+    EXPECT_EQ(image.errorNumber(), 0);
+    EXPECT_FALSE(image.selectDisk(0));
+}
+
 TEST(Open, MissingFileFails)
 {
     D88Image image;
@@ -698,6 +713,23 @@ TEST(Open, ReadErrorIsRemembered)
     ASSERT_TRUE(image.open(nullptr));
     EXPECT_FALSE(image.failed());
     EXPECT_EQ(image.errorNumber(), 0);
+}
+
+// A read error lasts until the next open, even one made without closing
+// first: the next image is read as it is.
+TEST(Open, NextOpenForgetsAReadError)
+{
+    TestImage t(smallDisk().bytes(), false);
+    D88Image image;
+    ASSERT_TRUE(image.open("/proc/self/mem"));
+    ASSERT_TRUE(image.failed());
+    ASSERT_TRUE(image.open(t.path.c_str()));
+    EXPECT_FALSE(image.failed());
+    EXPECT_EQ(image.errorNumber(), 0);
+    EXPECT_EQ(image.diskCount(), 1);
+    ASSERT_TRUE(image.selectDisk(0));
+    std::uint8_t data[256];
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, data, sizeof data), 256);
 }
 #endif
 

@@ -118,6 +118,27 @@ std::vector<SectorRef> trackRun(int first, int last)
     return out;
 }
 
+// Sectors 1 to `last` of each track from `first` to `to`.
+std::vector<SectorRef> rangeRun(int first, int to, int last)
+{
+    std::vector<SectorRef> out;
+    for (int track = first; track <= to; ++track) {
+        out = out + sectors(track, 1, last);
+    }
+    return out;
+}
+
+// Track 2 stored as R 2 with no data, R 2 with its data, R 1, R 3 to R 16:
+// the first record of ID R 2 is the one with no data.
+void emptyFirstOfItsId(Disk& d)
+{
+    Track& track = d.tracks[2];
+    std::swap(track[0], track[1]);
+    Sector empty = track[0];
+    empty.data.clear();
+    track.insert(track.begin(), empty);
+}
+
 void PrintTo(const RunCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -181,6 +202,7 @@ const RunCase kRunCases[] = {
     // 128 << n must be a positive 32-bit number.
     {"SizeCodeNegative", {}, 2, 1, 0, 1, -1, 256, 0, {}, 0},
     {"SizeCodeTooLarge", {}, 2, 1, 0, 1, 24, 256, 0, {}, 0},
+    {"SizeCodeTooLargeOnTheDisk", [](Disk& d) { d.tracks[2][0].n = 24; }, 2, 1, 0, 1, 24, 256, 0, {}, 0},
     {"SizeCodeLargestAccepted", [](Disk& d) { d.tracks[2][0].n = 23; }, 2, 1, 0, 1, 23, 256, 256, sectors(2, 1, 1), 256},
     {"PastTheLastTrack", [](Disk& d) { d.tracks[kTrackCount - 1] = plainTrack(kTrackCount - 1); },
      kTrackCount - 1, (kTrackCount - 1) >> 1, 1, 16, 1, 512, 256, sectors(kTrackCount - 1, 16, 16), 256},
@@ -193,14 +215,23 @@ const RunCase kRunCases[] = {
      2, 1, 0, 1, 1, 20 * 256, 512, places(2, 15, 14), 512},
     {"ShortSectorStoredLastFirst", [](Disk& d) { reverseTracks(d); d.tracks[2][13].data.resize(100); },
      2, 1, 0, 1, 1, 20 * 256, 512, places(2, 16, 15), 512 + 100},
+    // Track 2 stores an R 17 first, past the range: no sector of the run,
+    // not even of the next track's part, which R 17 would have been.
+    {"RecordPastTheRangeStoredFirst", [](Disk& d) { Sector extra = d.tracks[2][0]; extra.r = 17; extra.data = randomBytes(256, 17); d.tracks[2].insert(d.tracks[2].begin(), extra); },
+     2, 1, 0, 1, 1, 20 * 256, 20 * 256, sectors(2, 2, 17) + sectors(3, 1, 4), 20 * 256},
     // Track 3 stored before track 2 (their records swapped in the map).
     {"NextTrackStoredFirst", swapTracksTwoAndThree, 2, 1, 0, 1, 1, 24 * 256, 24 * 256, sectors(3, 1, 16) + sectors(2, 1, 8), 24 * 256},
     // A second record of ID R 7 stored second, and R 6 after both: the
     // first of the ID is the one read, when R 6 has been.
     {"RepeatedIdStoredEarly", repeatEarly, 2, 1, 0, 1, 1, 24 * 256, 24 * 256,
      sectors(3, 1, 1) + sectors(3, 3, 6) + sectors(3, 8, 8) + sectors(3, 2, 2) + sectors(3, 9, 17) + sectors(2, 1, 8), 24 * 256},
+    // A sector takes the first record with its ID, even one with no data:
+    // the run ends there, though a later record of that ID holds some.
+    {"EmptyFirstOfItsIdEndsTheRun", emptyFirstOfItsId, 2, 1, 0, 1, 1, 4 * 256, 256, sectors(2, 3, 3), 256},
     // More sectors and tracks than one pass looks for.
     {"SeveralPasses", addTracksToTwentyFive, 2, 1, 0, 1, 1, 23 * 16 * 256, 23 * 16 * 256, trackRun(2, 24), 23 * 16 * 256},
+    // Fewer sectors than a pass takes, over more tracks than it takes.
+    {"MoreTracksThanOnePass", addTracksToTwentyFive, 2, 1, 0, 1, 1, 18 * 8 * 256, 18 * 8 * 256, rangeRun(2, 19, 8), 18 * 8 * 256, 1, 8},
     {"SeveralPassesMissingInTheLast", [](Disk& d) { addTracksToTwentyFive(d); d.tracks[22].erase(d.tracks[22].begin() + 3); },
      2, 1, 0, 1, 1, 23 * 16 * 256, 20 * 16 * 256 + 3 * 256, trackRun(2, 21) + sectors(22, 1, 3), 20 * 16 * 256 + 3 * 256},
 };

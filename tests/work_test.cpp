@@ -217,5 +217,85 @@ TEST(Work, ChainedImageInAnyOrder)
     EXPECT_EQ(image.readSectors(11, 5, 1, 16, 1, dest, 512), 256);
 }
 
+// What one run of `length` bytes from sector 1 of track 0 reads, with the
+// reader's own windows; -1 where the system does not say.
+std::int64_t runReads(const std::string& path, const Disk& disk, int length)
+{
+    D88Image image;
+    EXPECT_TRUE(image.open(path.c_str()));
+    EXPECT_TRUE(image.selectDisk(0));
+    static std::uint8_t dest[16 * 16 * 256];
+    ReadCount start;
+    ReadCount end;
+    const bool counted = readCount(start);
+    const int got = image.readSectors(0, 0, 0, 1, 1, dest, length);
+    const bool ended = readCount(end);
+    EXPECT_EQ(got, length);
+    EXPECT_EQ(Bytes(dest, dest + got), plainRun(disk, 0, length));
+    return counted && ended ? end.bytes - start.bytes : -1;
+}
+
+// A run of 256 sectors over 16 tracks is one pass: through a chain of 200
+// records that every track leads into, each header is read once, 4 KiB
+// about it (800 KiB in all); a second pass would read them all again.
+TEST(Work, SixteenTracksOfARunAreOnePass)
+{
+    Disk disk;
+    for (int track = 0; track < 16; ++track) {
+        disk.tracks[track] = plainTrack(track, 16, 1, 9);
+    }
+    TempDir dir;
+    const std::string path = dir.file("chained.d88");
+    writeChainedImage(path, disk, 200, 0xFFFF);
+    const std::int64_t read = runReads(path, disk, 16 * 16 * 256);
+    if (read < 0) {
+        GTEST_SKIP() << "the system does not count what a process reads";
+    }
+    EXPECT_LE(read, 1200 * 1024);
+}
+
+// A run that reaches R 256, which no header can hold, ends with R 255: it
+// does not walk on through the 100 records of 8,000 bytes stored after
+// its track's, which its last record's count lets a walk go on into.
+TEST(Work, RunEndsWhereNoHeaderCanHoldItsId)
+{
+    Disk disk;
+    for (int r = 250; r <= 255; ++r) {
+        Sector sector;
+        sector.r = static_cast<std::uint8_t>(r);
+        sector.count = 0xFFFF;
+        sector.data = randomBytes(256, static_cast<std::uint32_t>(r));
+        disk.tracks[0].push_back(sector);
+    }
+    for (int i = 0; i < 100; ++i) {
+        Sector junk;
+        junk.r = 0;
+        junk.count = 0xFFFF;
+        junk.data = Bytes(8000);
+        disk.tracks[1].push_back(junk);
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    image.setSectorRange(1, 300);
+    std::uint8_t dest[10 * 256];
+    ReadCount start;
+    ReadCount end;
+    const bool counted = readCount(start);
+    ASSERT_EQ(image.readSectors(0, 0, 0, 250, 1, dest, sizeof dest), 6 * 256);
+    const bool ended = readCount(end);
+    for (int r = 250; r <= 255; ++r) {
+        const Bytes& data = disk.tracks[0][static_cast<std::size_t>(r - 250)].data;
+        const std::uint8_t* at = dest + static_cast<std::size_t>(r - 250) * 256;
+        EXPECT_EQ(Bytes(at, at + 256), data) << "R " << r;
+    }
+    if (!counted || !ended) {
+        GTEST_SKIP() << "the system does not count what a process reads";
+    }
+    EXPECT_LE(end.bytes - start.bytes, 64 * 1024);
+}
+
 }  // namespace
 }  // namespace d88test
