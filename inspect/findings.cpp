@@ -8,6 +8,7 @@ namespace {
 using Code = FindingCode;
 using About = FindingAbout;
 using Kind = FindingKind;
+using Part = FindingPart;
 
 // The bits of a value that no key packs.
 constexpr int kWide = 64;
@@ -21,103 +22,134 @@ static_assert(kFindingCodes <= 1 << (48 - kKeyValueBits), "a row fits the key");
 const FindingRow kRows[] = {
     {Code::kEmptyFile, "emptyFile", About::kFile, Kind::kDamaged, {}, 0,
      "the file is empty",
-     "ファイルが空です"},
+     "ファイルが空です", Part::kNone,
+     "an empty file", "空のファイル"},
     {Code::kNoDiskHeader, "noDiskHeader", About::kFile, Kind::kDamaged, {{"size", kWide}, {"header", kWide}}, 2,
      "the file holds {size} byte{size:s}, fewer than a disk header's {header}",
-     "ファイルが{size}バイトしかなく、ディスクヘッダの{header}バイトに足りません"},
+     "ファイルが{size}バイトしかなく、ディスクヘッダの{header}バイトに足りません", Part::kNone,
+     "a file shorter than a disk header", "ディスクヘッダより短いファイル"},
     {Code::kHeaderUnreadable, "headerUnreadable", About::kFile, Kind::kDamaged, {}, 0,
      "the first disk's header cannot be read",
-     "最初のディスクのヘッダが読めません"},
+     "最初のディスクのヘッダが読めません", Part::kNone,
+     "a first header that cannot be read", "読めない最初のヘッダ"},
     {Code::kDiskTooSmall, "diskTooSmall", About::kFile, Kind::kDamaged, {{"size", kWide}, {"least", kWide}}, 2,
      "the first disk's size, {size} byte{size:s}, is less than the {least} of a disk header",
-     "最初のディスクのサイズ{size}バイトが、ディスクヘッダの{least}バイトより小さい値です"},
+     "最初のディスクのサイズ{size}バイトが、ディスクヘッダの{least}バイトより小さい値です", Part::kNone,
+     "a first disk smaller than its header", "ヘッダより小さい最初のディスク"},
     {Code::kDiskTooLarge, "diskTooLarge", About::kFile, Kind::kDamaged, {{"size", kWide}, {"file", kWide}}, 2,
      "the first disk's size, {size} bytes, is more than twice the file's {file}",
-     "最初のディスクのサイズ{size}バイトが、ファイルの{file}バイトの2倍を超えています"},
+     "最初のディスクのサイズ{size}バイトが、ファイルの{file}バイトの2倍を超えています", Part::kNone,
+     "a first disk over twice the file's size", "ファイルの2倍を超える最初のディスク"},
 
     {Code::kNameUnterminated, "nameUnterminated", About::kDisk, Kind::kOdd, {}, 0,
      "the 16-byte name field has no terminator",
-     "16バイトの名前欄に終端の0がありません"},
+     "16バイトの名前欄に終端の0がありません", Part::kNone,
+     "a name without its terminator", "終端のない名前"},
     {Code::kSizeNegative, "sizeNegative", About::kDisk, Kind::kDamaged, {}, 0,
      "a size of 2^31 or more, which the reader takes as negative: every track is absent",
-     "サイズが2^31以上で負の値と読まれるため、どのトラックもありません"},
+     "サイズが2^31以上で負の値と読まれるため、どのトラックもありません", Part::kNone,
+     "a size the reader takes as negative", "負と読まれるサイズ"},
     {Code::kBytesAfter, "bytesAfter", About::kDisk, Kind::kOdd, {{"bytes", kWide}}, 1,
      "the file holds {bytes} byte{bytes:s} after the disk's end",
-     "ディスクの終わりの後に、ファイルにはまだ{bytes}バイトあります"},
+     "ディスクの終わりの後に、ファイルにはまだ{bytes}バイトあります", Part::kNone,
+     "bytes after the disk's end", "ディスクの終わりの後のバイト"},
     {Code::kPastEndOfFile, "pastEndOfFile", About::kDisk, Kind::kDamaged, {{"bytes", kWide}}, 1,
      "the disk runs {bytes} byte{bytes:s} past the end of the file",
-     "ディスクがファイルの終わりを{bytes}バイト超えています"},
+     "ディスクがファイルの終わりを{bytes}バイト超えています", Part::kNone,
+     "a disk past the end of the file", "ファイルの終わりを超えるディスク"},
     {Code::kUnformattedDisk, "unformatted", About::kDisk, Kind::kNote, {{"next", kWide}}, 1,
      "unformatted: its tracks' offsets are its size, where disk {next} begins",
-     "未フォーマット: トラックのオフセットがどれもディスクのサイズ(ディスク{next}の先頭)です"},
+     "未フォーマット: トラックのオフセットがどれもディスクのサイズ(ディスク{next}の先頭)です", Part::kNone,
+     "an unformatted disk", "未フォーマットのディスク"},
 
     {Code::kSurveyFull, "surveyFull", About::kTrack, Kind::kNote, {{"most", kWide}}, 1,
      "the survey lists {most} records of a file at most: the rest not listed",
-     "一つのファイルで一覧にできるレコードは{most}個までです: 残りは一覧にしません"},
+     "一つのファイルで一覧にできるレコードは{most}個までです: 残りは一覧にしません", Part::kNone,
+     "a track past the records the survey lists", "調査が示すレコードの数を超えたトラック"},
     {Code::kJoinsTrack, "joinsTrack", About::kTrack, Kind::kOdd, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}}, 3,
      "then it runs into the records of {otherDisk|track {track}|disk {disk} track {track}}, listed there",
-     "その先は{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のレコードにつながります(そちらに一覧)"},
+     "その先は{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のレコードにつながります(そちらに一覧)", Part::kNone,
+     "a track that runs into another's records", "別のトラックのレコードに入り込むトラック"},
     {Code::kOverlapsTrack, "overlapsTrack", About::kTrack, Kind::kOdd, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}}, 3,
      "then its next header overlaps one of {otherDisk|track {track}|disk {disk} track {track}}'s, listed there",
-     "その次のヘッダが{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のヘッダと重なります(そちらに一覧)"},
+     "その次のヘッダが{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のヘッダと重なります(そちらに一覧)", Part::kNone,
+     "a track whose next header overlaps another's", "次のヘッダが別のトラックのヘッダと重なるトラック"},
     {Code::kUnformattedTrack, "unformatted", About::kTrack, Kind::kNote, {}, 0,
      "unformatted: its first sector count is 0",
-     "未フォーマット: 最初のセクタ数が0です"},
+     "未フォーマット: 最初のセクタ数が0です", Part::kNone,
+     "an unformatted track", "未フォーマットのトラック"},
     {Code::kNoSector, "noSector", About::kTrack, Kind::kDamaged, {}, 0,
      "no sector: the file ends inside its first header",
-     "セクタなし: 最初のヘッダの途中でファイルが終わっています"},
+     "セクタなし: 最初のヘッダの途中でファイルが終わっています", Part::kNone,
+     "a track whose first header the file cuts short", "最初のヘッダの途中でファイルが終わるトラック"},
     {Code::kTruncated, "truncated", About::kTrack, Kind::kDamaged, {{"sectors", kWide}, {"listed", kWide}}, 2,
      "header says {sectors}, the file ends after {listed}",
-     "ヘッダでは{sectors}セクタですが、{listed}セクタでファイルが終わっています"},
+     "ヘッダでは{sectors}セクタですが、{listed}セクタでファイルが終わっています", Part::kNone,
+     "a track the end of the file cuts short", "ファイルの終わりで途切れたトラック"},
     {Code::kCountZero, "countZero", About::kTrack, Kind::kOdd, {{"listed", kWide}}, 1,
      "a sector count of 0 ends it after {listed}",
-     "セクタ数0のため{listed}セクタで終わっています"},
+     "セクタ数0のため{listed}セクタで終わっています", Part::kNone,
+     "a track that a sector count of 0 ends", "セクタ数0で終わるトラック"},
     {Code::kTooManyRecords, "tooManyRecords", About::kTrack, Kind::kOdd, {{"most", kWide}}, 1,
      "more than {most} records: the rest not read",
-     "レコードが{most}個を超えています: 残りは読みません"},
+     "レコードが{most}個を超えています: 残りは読みません", Part::kNone,
+     "a track of more records than are read", "読みきれないほどレコードの多いトラック"},
     {Code::kAtDiskEnd, "atDiskEnd", About::kTrack, Kind::kOdd, {}, 0,
      "its offset is the disk's size: it lies at the disk's end",
-     "オフセットがディスクのサイズと同じで、ディスクの終わりにあります"},
+     "オフセットがディスクのサイズと同じで、ディスクの終わりにあります", Part::kNone,
+     "a track at the disk's end", "ディスクの終わりにあるトラック"},
 
     {Code::kRepeatedId, "repeatedId", About::kRecord, Kind::kOdd, {{"sector", 17}}, 1,
      "same ID as sector {sector}; only the first can be read",
-     "セクタ{sector}と同じIDです。読めるのは最初のものだけです"},
+     "セクタ{sector}と同じIDです。読めるのは最初のものだけです", Part::kId,
+     "a repeated ID", "重複したID"},
     {Code::kSizeCodeTooLarge, "sizeCodeTooLarge", About::kRecord, Kind::kOdd, {{"n", 8}}, 1,
      "size code {n}: no 16-bit data length holds its 128 << {n} bytes",
-     "サイズコード{n}: 128 << {n}バイトは16ビットのデータ長に収まりません"},
+     "サイズコード{n}: 128 << {n}バイトは16ビットのデータ長に収まりません", Part::kLength,
+     "a size code too large for a data length", "データ長に収まらないサイズコード"},
     {Code::kShortData, "shortData", About::kRecord, Kind::kOdd, {{"length", 16}, {"bytes", 16}, {"n", 8}}, 3,
      "{length} bytes, shorter than the {bytes} of N {n}",
-     "{length}バイトで、N {n}の{bytes}バイトより短くなっています"},
+     "{length}バイトで、N {n}の{bytes}バイトより短くなっています", Part::kLength,
+     "data shorter than its size", "サイズより短いデータ"},
     {Code::kLongData, "longData", About::kRecord, Kind::kOdd, {{"length", 16}, {"bytes", 16}, {"n", 8}}, 3,
      "{length} bytes, longer than the {bytes} of N {n}",
-     "{length}バイトで、N {n}の{bytes}バイトより長くなっています"},
+     "{length}バイトで、N {n}の{bytes}バイトより長くなっています", Part::kLength,
+     "data longer than its size", "サイズより長いデータ"},
     {Code::kDataCutShort, "dataCutShort", About::kRecord, Kind::kDamaged, {{"held", 16}, {"length", 16}}, 2,
      "the file ends after {held} of its {length} bytes",
-     "{length}バイト中{held}バイトでファイルが終わっています"},
+     "{length}バイト中{held}バイトでファイルが終わっています", Part::kLength,
+     "data the end of the file cuts short", "ファイルの終わりで途切れたデータ"},
     {Code::kDeletedData, "deletedData", About::kRecord, Kind::kNote, {}, 0,
      "deleted-data mark",
-     "削除データマーク"},
+     "削除データマーク", Part::kMark,
+     "a deleted-data mark", "削除データマーク"},
     {Code::kDeletedByte, "deletedByte", About::kRecord, Kind::kOdd, {{"value", 8}}, 1,
      "deleted-data byte {value:x2}",
-     "削除データのバイトが{value:x2}"},
+     "削除データのバイトが{value:x2}", Part::kMark,
+     "another deleted-data byte", "その他の削除データのバイト"},
     // The read status, and the result of the PC-98 disk BIOS it names, if any.
     {Code::kStatus, "status", About::kRecord, Kind::kDamaged, {{"status", 8}, {"name", 3}}, 2,
      "status {status:x2}{name||: control mark (deleted data)|: ID CRC error|: data CRC error|: no data|: missing address mark|: missing data mark}",
-     "ステータス{status:x2}{name||: コントロールマーク(削除データ)|: IDのCRCエラー|: データのCRCエラー|: データなし|: アドレスマークなし|: データマークなし}"},
+     "ステータス{status:x2}{name||: コントロールマーク(削除データ)|: IDのCRCエラー|: データのCRCエラー|: データなし|: アドレスマークなし|: データマークなし}", Part::kStatus,
+     "a read status: a CRC error or another", "読み取り状態(CRCエラーなど)"},
     {Code::kSingleDensity, "singleDensity", About::kRecord, Kind::kNote, {}, 0,
      "single density",
-     "単密度"},
+     "単密度", Part::kNone,
+     "single density", "単密度"},
     {Code::kDensityByte, "densityByte", About::kRecord, Kind::kOdd, {{"value", 8}}, 1,
      "density byte {value:x2}",
-     "密度のバイトが{value:x2}"},
+     "密度のバイトが{value:x2}", Part::kNone,
+     "another density byte", "その他の密度バイト"},
     {Code::kCountDiffers, "countDiffers", About::kRecord, Kind::kOdd, {{"sectors", 16}, {"first", 16}}, 2,
      "sector count field says {sectors}, the first sector's {first}",
-     "セクタ数欄が{sectors}で、最初のセクタの{first}と違います"},
+     "セクタ数欄が{sectors}で、最初のセクタの{first}と違います", Part::kNone,
+     "a sector count other than the first sector's", "最初のセクタと異なるセクタ数"},
     // On single-sided media a track is its cylinder; on the others, the
     // cylinder and the head.
     {Code::kOffTrack, "offTrack", About::kRecord, Kind::kOdd, {{"singleSided", 1}, {"track", 10}}, 2,
      "{singleSided|C and H belong|C belongs} to track {track}",
-     "{singleSided|CとH|C}はトラック{track}のものです"},
+     "{singleSided|CとH|C}はトラック{track}のものです", Part::kNone,
+     "an ID of another track", "別のトラックのID"},
 };
 // clang-format on
 static_assert(sizeof kRows / sizeof kRows[0] == kFindingCodes, "a row for every code");
@@ -262,6 +294,18 @@ const char* findingKindName(FindingKind kind)
     case Kind::kNote: break;
     }
     return "note";
+}
+
+const char* findingPartName(FindingPart part)
+{
+    switch (part) {
+    case Part::kStatus: return "status";
+    case Part::kLength: return "length";
+    case Part::kMark: return "mark";
+    case Part::kId: return "id";
+    case Part::kNone: break;
+    }
+    return nullptr;
 }
 
 Finding makeFinding(FindingCode code, const std::int64_t* values, int count)

@@ -1,7 +1,8 @@
 // The findings a survey can make, as one table: for each, its stable code,
-// what it is about, its kind, its parameters and its words in English and
-// Japanese. The survey records a finding as its row and its parameters'
-// values; the words are made from the table when a face shows them.
+// what it is about, its kind, its parameters, its words in English and
+// Japanese, and what it is called where findings are counted. The survey
+// records a finding as its row and its parameters' values; the words are
+// made from the table when a face shows them.
 //
 // The words are templates over the row's parameters:
 //   {name}          the value in decimal
@@ -64,6 +65,11 @@ enum class FindingAbout : std::uint8_t { kFile, kDisk, kTrack, kRecord };
 // used in a way a reader may take otherwise, or a mark worth knowing.
 enum class FindingKind : std::uint8_t { kDamaged, kOdd, kNote };
 
+// The part of a record a record's finding is about, by which the page's map
+// tells its squares apart: the read status, the data's length, the data
+// mark, the ID; none for the others.
+enum class FindingPart : std::uint8_t { kNone, kStatus, kLength, kMark, kId };
+
 constexpr int kMaxFindingParams = 4;
 
 // A parameter: its name in the templates and the JSON, and the bits its
@@ -82,6 +88,10 @@ struct FindingRow {
     int paramCount;
     const char* en;
     const char* ja;
+    FindingPart part;
+    // What the finding is called where findings are counted.
+    const char* enTitle;
+    const char* jaTitle;
 };
 
 enum class Language { kEnglish, kJapanese };
@@ -104,6 +114,8 @@ const FindingRow* findingRows();
 const char* findingCodeName(FindingCode code);
 const char* findingAboutName(FindingAbout about);
 const char* findingKindName(FindingKind kind);
+// The part's name; null for kNone.
+const char* findingPartName(FindingPart part);
 
 // A finding of `code` with `count` values, in its row's order.
 Finding makeFinding(FindingCode code, const std::int64_t* values, int count);

@@ -72,13 +72,27 @@ TEST_P(Row, HasBothLanguagesOverItsOwnParameters)
         ASSERT_NE(words, nullptr);
         EXPECT_NE(words[0], '\0');
     }
-    // The English is ASCII, the Japanese holds Japanese.
-    for (const char* p = row.en; *p != '\0'; ++p) {
-        EXPECT_LT(static_cast<unsigned char>(*p), 0x80) << row.en;
+    // The English is ASCII, the Japanese holds Japanese; so are the titles
+    // that counts of the finding go under.
+    for (const char* english : {row.en, row.enTitle}) {
+        ASSERT_NE(english, nullptr);
+        EXPECT_NE(english[0], '\0');
+        for (const char* p = english; *p != '\0'; ++p) {
+            EXPECT_LT(static_cast<unsigned char>(*p), 0x80) << english;
+        }
     }
     // kana and kanji: UTF-8 lead bytes 0xE3 to 0xE9.
-    EXPECT_NE(std::string(row.ja).find_first_of("\xe3\xe4\xe5\xe6\xe7\xe8\xe9"), std::string::npos)
-        << row.ja;
+    for (const char* japanese : {row.ja, row.jaTitle}) {
+        ASSERT_NE(japanese, nullptr);
+        EXPECT_NE(std::string(japanese).find_first_of("\xe3\xe4\xe5\xe6\xe7\xe8\xe9"),
+                  std::string::npos)
+            << japanese;
+    }
+    // Only a record's findings are drawn on its square, by the part of the
+    // record they are about; titles are plain words, no template.
+    EXPECT_TRUE(row.about == FindingAbout::kRecord || row.part == FindingPart::kNone) << row.code;
+    EXPECT_EQ(std::string(row.enTitle).find_first_of("{}|"), std::string::npos);
+    EXPECT_EQ(std::string(row.jaTitle).find_first_of("{}|"), std::string::npos);
     for (const bool english : {true, false}) {
         const std::string words = english ? row.en : row.ja;
         std::vector<Placeholder> found;

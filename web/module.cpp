@@ -56,7 +56,7 @@ extern "C" {
 // Cuts the image into the current directory, as wexelcut does, and gives
 // the outcome as JSON: {"opened", "recognised", "disk", "files": [{"name",
 // "track", "sector", "length", "state", "got", "sectors": [{"track", "c",
-// "h", "r", "n", "read"}]}], "lines": [{"stream", "text"}]}, "disk" the
+// "h", "r", "n", "size", "read"}]}], "lines": [{"stream", "text"}]}, "disk" the
 // image's disk the cut reads (0-based), the lines as the program prints
 // them, in UTF-8. Cut short should it not fit the result's room.
 EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
@@ -95,6 +95,13 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
             json.field("h", s.at.h);
             json.field("r", s.at.r);
             json.field("n", s.at.n);
+            // The bytes its size code stands for, or null where none fits.
+            json.key("size");
+            if (sizeFromCode(s.at.n) >= 0) {
+                json.number(sizeFromCode(s.at.n));
+            } else {
+                json.null();
+            }
             json.flag("read", s.read);
             json.close('}');
         }
@@ -163,8 +170,9 @@ EMSCRIPTEN_KEEPALIVE int readRecordData(const char* path, int disk, int track, i
 }
 
 // The table of findings, for the page's words in either language: [{"code",
-// "about", "kind", "params": [names], "en", "ja"}], one row for each a
-// survey can make, the words as templates (inspect/findings.h).
+// "about", "kind", "params": [names], "en", "ja", "part", "enTitle",
+// "jaTitle"}], one row for each a survey can make, the words as templates
+// (inspect/findings.h).
 EMSCRIPTEN_KEEPALIVE const char* findingTable()
 {
     JsonWriter json(result, sizeof result);
@@ -185,6 +193,16 @@ EMSCRIPTEN_KEEPALIVE const char* findingTable()
         json.utf8(row.en);
         json.key("ja");
         json.utf8(row.ja);
+        json.key("part");
+        if (findingPartName(row.part) != nullptr) {
+            json.string(findingPartName(row.part));
+        } else {
+            json.null();
+        }
+        json.key("enTitle");
+        json.utf8(row.enTitle);
+        json.key("jaTitle");
+        json.utf8(row.jaTitle);
         json.close('}');
     }
     json.close(']');
