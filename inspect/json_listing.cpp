@@ -165,6 +165,8 @@ public:
             } else {
                 json.null();
             }
+            json.flag("dataMark", hasDataMark(r));
+            json.flag("doubleDensity", isDoubleDensity(r));
             json.close('}');
         }
         json.close(']');

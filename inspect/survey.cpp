@@ -461,7 +461,7 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
     }
     if (hasDeletedMark(r)) {
         findings.add(FindingCode::kDeletedData);
-    } else if (r.deleted != 0) {
+    } else if (!hasDataMark(r)) {
         findings.add(FindingCode::kDeletedByte, {r.deleted});
     }
     if (r.status != 0) {
@@ -469,7 +469,7 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
     }
     if (isSingleDensity(r)) {
         findings.add(FindingCode::kSingleDensity);
-    } else if (r.density != 0) {
+    } else if (!isDoubleDensity(r)) {
         findings.add(FindingCode::kDensityByte, {r.density});
     }
     // The first sector's count is the track's: the record's alone tells.
@@ -496,6 +496,16 @@ void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCoun
     for (int k = 0; k < track.findings.count; ++k) {
         counts.add(track.findings.items[k].code, 1);
     }
+}
+
+bool hasDataMark(const SectorRecord& r)
+{
+    return r.deleted == kDataMark;
+}
+
+bool isDoubleDensity(const SectorRecord& r)
+{
+    return r.density == kDoubleDensity;
 }
 
 bool hasDeletedMark(const SectorRecord& r)

@@ -29,6 +29,10 @@ constexpr int kBootBytes = 32;
 constexpr int kMinTableEntries = 1;
 constexpr int kOldTableEntries = 160;
 constexpr int kWriteProtected = 0x10;
+// The data mark's byte and the density's: plain data and double density
+// are 0, the deleted-data mark and single density these.
+constexpr int kDataMark = 0x00;
+constexpr int kDoubleDensity = 0x00;
 constexpr int kDeletedMark = 0x10;
 constexpr int kSingleDensity = 0x40;
 
@@ -246,7 +250,9 @@ void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCoun
 // A record's facts beside its fields: its marks, the bytes its size code
 // stands for (-1 when no 16-bit data length holds them), and where its
 // 16-byte header lies in the file.
+bool hasDataMark(const SectorRecord& r);
 bool hasDeletedMark(const SectorRecord& r);
+bool isDoubleDensity(const SectorRecord& r);
 bool isSingleDensity(const SectorRecord& r);
 int sizeFromCode(int n);
 std::int64_t headerOffset(const SectorRecord& r);

@@ -899,7 +899,8 @@ Bytes recordsFullOfFindings()
 
 // Two or three lines of some 60 bytes for each 16-byte record, and a few
 // lines for each other track: 13 bytes of text for a byte of the image;
-// some 310 bytes of JSON for each record: 20 for a byte.
+// some 420 bytes of JSON for each record, its fields with the facts they
+// give: 27 for a byte.
 TEST(Output, InProportionToTheImage)
 {
     for (const auto& image :
@@ -912,7 +913,7 @@ TEST(Output, InProportionToTheImage)
         EXPECT_LT(listing.out.size(), 16 * bytes.size());
         const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
         ASSERT_EQ(json.status, 0);
-        EXPECT_LT(json.out.size(), 24 * bytes.size());
+        EXPECT_LT(json.out.size(), 32 * bytes.size());
         std::printf("image of %zu bytes: text %zu, JSON %zu\n", bytes.size(), listing.out.size(),
                     json.out.size());
     }

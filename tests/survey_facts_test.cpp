@@ -55,20 +55,21 @@ TEST(SurveyFacts, OffsetsAreTheFiles)
     second.tracks[0] = {marked, sector(2, 9, 16)};
     const std::string json = jsonOf(concat({first.bytes(), second.bytes()}));
     EXPECT_NE(json.find("\"dataOffset\":704,\"headerOffset\":688,\"deletedMark\":false,"
-                        "\"singleDensity\":false,\"sizeFromCode\":256}"),
+                        "\"singleDensity\":false,\"sizeFromCode\":256,"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("{\"index\":0,\"offset\":688,\"start\":1648,\"state\":\"present\""),
               std::string::npos);
     EXPECT_NE(json.find("\"dataOffset\":1664,\"headerOffset\":1648,\"deletedMark\":true,"
-                        "\"singleDensity\":true,\"sizeFromCode\":256}"),
+                        "\"singleDensity\":true,\"sizeFromCode\":256,"),
               std::string::npos);
     EXPECT_NE(json.find("\"dataOffset\":1936,\"headerOffset\":1920,\"deletedMark\":false,"
-                        "\"singleDensity\":false,\"sizeFromCode\":null}"),
+                        "\"singleDensity\":false,\"sizeFromCode\":null,"),
               std::string::npos);
 }
 
-// A record's marks are the format's two values alone; its size code's
+// A record's marks: the data mark or the deleted-data mark, double or single
+// density, each one byte value, any other byte neither; its size code's
 // bytes are 128 << N up to N 8, which a 16-bit length holds.
 struct MarkCase {
     const char* name;
@@ -101,11 +102,11 @@ TEST_P(RecordMarks, AreSaid)
 // A table: one row to a line.
 // clang-format off
 const MarkCase kMarkCases[] = {
-    {"DeletedMark", 0x10, 0x00, 0, "\"deletedMark\":true,\"singleDensity\":false,\"sizeFromCode\":128"},
-    {"SingleDensity", 0x00, 0x40, 8, "\"deletedMark\":false,\"singleDensity\":true,\"sizeFromCode\":32768"},
-    {"OtherBytes", 0x11, 0x41, 9, "\"deletedMark\":false,\"singleDensity\":false,\"sizeFromCode\":null"},
-    {"LowBits", 0x01, 0x04, 255, "\"deletedMark\":false,\"singleDensity\":false,\"sizeFromCode\":null"},
-    {"Plain", 0x00, 0x00, 3, "\"deletedMark\":false,\"singleDensity\":false,\"sizeFromCode\":1024"},
+    {"DeletedMark", 0x10, 0x00, 0, "\"deletedMark\":true,\"singleDensity\":false,\"sizeFromCode\":128,\"dataMark\":false,\"doubleDensity\":true"},
+    {"SingleDensity", 0x00, 0x40, 8, "\"deletedMark\":false,\"singleDensity\":true,\"sizeFromCode\":32768,\"dataMark\":true,\"doubleDensity\":false"},
+    {"OtherBytes", 0x11, 0x41, 9, "\"deletedMark\":false,\"singleDensity\":false,\"sizeFromCode\":null,\"dataMark\":false,\"doubleDensity\":false"},
+    {"LowBits", 0x01, 0x04, 255, "\"deletedMark\":false,\"singleDensity\":false,\"sizeFromCode\":null,\"dataMark\":false,\"doubleDensity\":false"},
+    {"Plain", 0x00, 0x00, 3, "\"deletedMark\":false,\"singleDensity\":false,\"sizeFromCode\":1024,\"dataMark\":true,\"doubleDensity\":true"},
 };
 // clang-format on
 

@@ -14,7 +14,11 @@ let image = null;
 const loaded = createWexelcut().then(
   (p) => {
     program = p;
-    postMessage({ type: 'ready', version: p.UTF8ToString(p._wexelcutVersion()) });
+    postMessage({
+      type: 'ready',
+      version: p.UTF8ToString(p._wexelcutVersion()),
+      findingTable: JSON.parse(p.UTF8ToString(p._findingTable())),
+    });
   },
   (error) => postMessage({ type: 'failed', message: String(error?.message ?? error) }),
 );
@@ -63,13 +67,19 @@ function survey(path, disk) {
 }
 
 // The document says each finding of a track's records once, with the
-// records that have it; the page shows a record with its own.
+// records that have it; the page shows a record with its own. Each finding
+// also says what it is about, which with its code names its row of the
+// table of findings.
 function withRecordFindings(document) {
+  const about = (findings, what) => findings?.forEach((f) => { f.about = what; });
+  about(document.findings, 'file');
   for (const disk of document.disks) {
+    about(disk.findings, 'disk');
     for (const track of disk.tracks ?? []) {
+      about(track.findings, 'track');
       for (const record of track.records ?? []) record.findings = [];
-      for (const { code, message, records } of track.recordFindings ?? []) {
-        for (const place of records) track.records[place].findings.push({ code, message });
+      for (const { code, params, records } of track.recordFindings ?? []) {
+        for (const place of records) track.records[place].findings.push({ code, params, about: 'record' });
       }
     }
   }
@@ -98,6 +108,10 @@ const handlers = {
       diskCount: headers ? headers.diskCount : 0,
       bytesNotListed: headers ? headers.bytesNotListed : 0,
       repeatFrom: headers ? headers.repeatFrom : null,
+      // Whether the file is a D88 image at all, and the findings that say
+      // why not.
+      isImage: headers ? headers.isImage : false,
+      fileFindings: headers?.findings ?? [],
       transfer: files.map(([, data]) => data.buffer),
     };
   },
@@ -121,7 +135,7 @@ const handlers = {
     const d = image.disks[disk];
     const t = d.tracks[track];
     if (!t.records || t.records.length === 0) return { bytes: new Uint8Array(0) };
-    const start = d.offset + t.offset;
+    const { start } = t;
     const last = t.records[t.records.length - 1];
     const bytes = image.bytes.slice(start, last.dataOffset + last.held);
     return { bytes, transfer: [bytes.buffer] };
