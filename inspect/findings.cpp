@@ -119,7 +119,7 @@ const FindingRow kRows[] = {
      "the file ends after {held} of its {length} bytes",
      "{length}バイト中{held}バイトでファイルが終わっています", Part::kLength,
      "data the end of the file cuts short", "ファイルの終わりで途切れたデータ"},
-    {Code::kDeletedData, "deletedData", About::kRecord, Kind::kNote, {}, 0,
+    {Code::kDeletedData, "deletedData", About::kRecord, Kind::kOdd, {}, 0,
      "deleted-data mark",
      "削除データマーク", Part::kMark,
      "a deleted-data mark", "削除データマーク"},

@@ -473,7 +473,7 @@ for (const name of wanted) {
       await openImage(page, images.flawed);
       assert.equal(await page.$eval('#disk-count', (e) => e.textContent), 'This file holds one disk.');
       assert.deepEqual((await summaryRows(page)).Findings,
-        ['deleted-data mark: 1', 'CRC error or another read status: 3', 'repeated ID: 1']);
+        ['a deleted-data mark: 1', 'a read status: a CRC error or another: 3', 'a repeated ID: 1']);
       await openImage(page, images.many);
       assert.equal(await page.$eval('#disk-count', (e) => e.textContent),
         '64 disks listed; the file holds 130,560 more bytes after them. Choose one to see it:');
@@ -491,7 +491,7 @@ for (const name of wanted) {
       assert.deepEqual((await summaryRows(page))['終わり'], ['この後にファイルの 130,560 バイトが続きますが、示しません']);
       await openImage(page, images.flawed);
       assert.deepEqual((await summaryRows(page))['所見'],
-        ['削除データマーク: 1', 'CRC エラーなどの読み取り状態: 3', '重複した ID: 1']);
+        ['削除データマーク: 1', '読み取り状態(CRCエラーなど): 3', '重複したID: 1']);
       await page.select('#language', 'en');
       await openImage(page, images.looping);
       assert.equal(await page.$eval('#disk-count', (e) => e.textContent),
@@ -543,7 +543,20 @@ for (const name of wanted) {
       assert.equal(await page.$eval('#records tr[aria-current="true"] th', (e) => e.textContent), '—');
       assert.match(await page.$eval('#details-text', (e) => e.textContent), /C 1 H 1 R 12 N 1 is not on the disk/);
       await page.select('#language', 'ja');
-      assert.match(await page.$eval('#problems-list', (e) => e.textContent), /ディスクにありません。PAGE01 の 115 セクタ中 28 番目です/);
+      const ja = await page.$eval('#problems-list', (e) => e.textContent);
+      assert.match(ja, /ディスクにありません。PAGE01 の 115 セクタ中 28 番目です/);
+      // The findings in Japanese, from the program's table of findings.
+      for (const words of ['削除データマーク', 'ステータス0xb0: データのCRCエラー', 'ステータス0xa0: IDのCRCエラー',
+        'セクタ4と同じIDです。読めるのは最初のものだけです', 'セクタなし: 最初のヘッダの途中でファイルが終わっています',
+        'オフセットがディスクのサイズと同じで、ディスクの終わりにあります']) {
+        assert.ok(ja.includes(words), `${words} in ${ja}`);
+      }
+      // And no English word wherever the page says a finding or a count.
+      await page.click('#problems-list > ul > li:nth-child(5) button');
+      for (const id of ['problems-list', 'summary', 'records', 'track-facts', 'map-notes', 'details-text']) {
+        const text = await page.$eval(`#${id}`, (e) => e.textContent);
+        assert.doesNotMatch(text.replace(/WEXEL|PAGE\d\d|ENDING|0x[0-9a-f]+/g, ''), /[a-z]{3,}/, `${id}: ${text}`);
+      }
       await page.select('#language', 'en');
       assert.deepEqual(errors, []);
       await page.close();
@@ -751,7 +764,7 @@ for (const name of wanted) {
 
     await t.test('another disk, an empty file and a file that is not D88 are said plainly', async () => {
       const { page } = await openPage(browser);
-      for (const [image, says] of [['other', /not the Wexel disk, X1 edition/], ['empty', /The file is empty/], ['text', /not a D88 image/]]) {
+      for (const [image, says] of [['other', /not the Wexel disk, X1 edition/], ['empty', /not a D88 image: the file is empty/], ['text', /not a D88 image/]]) {
         await openImage(page, images[image]);
         assert.match(await page.$eval('#verdict', (e) => e.textContent), says);
         assert.equal((await rows(page)).filter((r) => r.href).length, 0);

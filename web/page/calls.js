@@ -45,6 +45,7 @@ function startWorker() {
   state.worker.onmessage = ({ data }) => {
     if (data.type === 'ready') {
       state.ready = true;
+      state.findingTable = data.findingTable;
       $('version').textContent = data.version;
       document.body.dataset.state = 'ready';
       setStatus(t('ready'));
@@ -92,6 +93,8 @@ async function openFile(file) {
       diskCount: answer.diskCount,
       bytesNotListed: answer.bytesNotListed,
       repeatFrom: answer.repeatFrom,
+      isImage: answer.isImage,
+      fileFindings: answer.fileFindings,
       diskIndex: 0,
       disk: null,
       cursor: null,
@@ -129,17 +132,11 @@ function reportProblem(error) {
 window.addEventListener('error', (event) => reportProblem(event.error ?? event.message));
 window.addEventListener('unhandledrejection', (event) => reportProblem(event.reason));
 
-// Why the bytes are not a D88 image, or null. Any 688 bytes read as a disk
-// header; a size field that is no header's, or far more than the file
-// holds, says they are something else.
-function refusal({ size, disks }) {
-  if (size === 0) return t('empty');
-  if (!disks || disks.length === 0) return t('notD88', t('noHeader'));
-  const first = disks[0];
-  if (!first.readable || first.size < 0x2a0 || first.size > 2 * size) {
-    return t('notD88', t('badSize', first.size, size));
-  }
-  return null;
+// Why the bytes are not a D88 image, as the survey says, or null when
+// they are one.
+function refusal({ isImage, fileFindings }) {
+  if (isImage) return null;
+  return t('notD88', fileFindings.map(said).join('; ') || t('notSurveyed'));
 }
 
 async function showDisk(index) {

@@ -4,27 +4,21 @@
 // styles and dark mode choose it) and the second cue drawn on it.
 const kinds = ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'missing'];
 
-// What a finding's code means to the page: the kind of square it makes
-// (null for a finding the map does not draw), and its weight: 'damaged'
-// (bytes lost or not read as written), 'odd' (read, but not as a plain disk
-// holds it) or 'note'. A code the page does not know is odd. Every such
-// decision is made here; a square with several kinds is drawn as the first
-// kind of `worst` that it has.
-function findingKind(code) {
-  const kindOfCode = {
-    status: ['crc', 'damaged'], dataCutShort: ['odd-length', 'damaged'],
-    repeatedId: ['repeated', 'odd'], deletedData: ['deleted', 'odd'], deletedByte: ['deleted', 'odd'],
-    shortData: ['odd-length', 'odd'], longData: ['odd-length', 'odd'], sizeCodeTooLarge: ['odd-length', 'odd'],
-    truncated: [null, 'damaged'], noSector: [null, 'damaged'], pastEndOfFile: [null, 'damaged'], sizeNegative: [null, 'damaged'],
-    singleDensity: [null, 'note'], unformatted: [null, 'note'],
-  };
-  const [square, weight] = kindOfCode[code] ?? [null, 'odd'];
-  return { square, weight };
+// What a finding means to the map, from its row of the table of findings:
+// the kind of square it makes, by the part of the record it is about (null
+// for a finding the map does not draw), and its weight: 'damaged' (bytes
+// lost or not read as written), 'odd' (read, but not as a plain disk holds
+// it) or 'note'. A square with several kinds is drawn as the first kind of
+// `worst` that it has.
+const squareOfPart = { status: 'crc', length: 'odd-length', mark: 'deleted', id: 'repeated' };
+function findingKind(finding) {
+  const row = findingRowOf(finding);
+  return { square: squareOfPart[row?.part] ?? null, weight: row?.kind ?? 'odd' };
 }
-function kindOf(code) {
-  return findingKind(code).square;
+function kindOf(finding) {
+  return findingKind(finding).square;
 }
-const worst = ['crc', 'repeated', 'deleted', 'odd-length'].map((kind) => [kind, (codes) => codes.some((c) => kindOf(c) === kind)]);
+const worst = ['crc', 'repeated', 'deleted', 'odd-length'].map((kind) => [kind, (findings) => findings.some((f) => kindOf(f) === kind)]);
 
 // The map's measures, in CSS pixels; zoomed, every square is at least 24
 // pixels each way, a target a finger can take.
@@ -106,8 +100,8 @@ function layout(width, disk = state.current.disk, diskIndex = state.current.disk
         x = 0;
         lineY += m.line;
       }
-      const codes = item.record ? item.record.findings.map((f) => f.code) : [];
-      const kind = item.missing ? 'missing' : worst.find(([, test]) => test(codes))?.[0] ?? 'ok';
+      const findings = item.record ? item.record.findings : [];
+      const kind = item.missing ? 'missing' : worst.find(([, test]) => test(findings))?.[0] ?? 'ok';
       row.cells.push({ ...item, kind, x: kLabelWidth + x, y: lineY, w, h: m.height });
       x += w + m.gap;
     }

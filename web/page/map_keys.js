@@ -154,14 +154,15 @@ function renderDetails() {
     const records = row.cells.filter((c) => c.record).length;
     const heading = Object.assign(document.createElement('p'), { className: 'square-title', textContent: `${t('trackSector', row.track, cell.index, records)}: ${t('chrn', r.c, r.h, r.r, r.n)}` });
     box.append(heading);
-    add(t('sizeOf', r.n, r.length, r.held));
-    add(t('statusOf', r.status));
-    add(t('marks', r.deleted, r.density));
+    add(t('sizeOf', r.n, r.sizeFromCode, r.length, r.held));
+    const status = r.findings.find((f) => findingRowOf(f)?.part === 'status');
+    add(t('statusOf', status ? said(status) : null));
+    add(t('marks', markOf(r), densityOf(r)));
     add(`${t('kinds')[cell.kind]}`);
-    for (const f of r.findings) add(f.message);
+    for (const f of r.findings) add(said(f));
     for (const f of cell.files) add(t('partOf', f.file, f.place, f.count));
   }
-  for (const f of row.findings) add(`${t('trackFindings')}: ${f.message}`);
+  for (const f of row.findings) add(`${t('trackFindings')}: ${said(f)}`);
   box.append(list);
 }
 

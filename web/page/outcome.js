@@ -40,11 +40,11 @@ function renderOutcome() {
   const verdict = $('verdict');
   verdict.replaceChildren();
   if (state.current.refusal) {
-    verdict.textContent = state.current.refusal;
+    verdict.textContent = refusal(state.current);
     return;
   }
   if (!outcome.recognised) {
-    verdict.textContent = t('notWexel');
+    verdict.textContent = t('notWexel', outcome.disk);
     return;
   }
   const whole = outcome.files.filter((f) => f.state === 'whole').length;
@@ -143,11 +143,11 @@ function renderSummary() {
   }
   row(t('name'), nameOf(disk));
   row(t('media'), t('mediaValue', disk.media, disk.mediaName));
-  row(t('writeProtect'), disk.protected ? t('protectedYes') : disk.writeProtect === 0 ? t('protectedNo') : t('protectByte', disk.writeProtect));
+  row(t('writeProtect'), disk.protected ? t('protectedYes') : disk.writeProtectKnown ? t('protectedNo') : t('protectByte', disk.writeProtect));
   row(t('size'), t('bytes', disk.size));
   const endFinding = disk.findings.find((f) => ['bytesAfter', 'pastEndOfFile'].includes(f.code));
   const last = state.current.diskIndex === state.current.disks.length - 1;
-  row(t('ends'), endFinding ? endFinding.message
+  row(t('ends'), endFinding ? said(endFinding)
     : !last ? t('endsBeforeNext')
     : state.current.bytesNotListed > 0 ? t('endsBeforeUnlisted', state.current.bytesNotListed) : t('endsAtFileEnd'));
   row(t('header'), t('tableForm', disk.tableEntries, disk.headerSize));
@@ -159,19 +159,16 @@ function renderSummary() {
     if (!counts.present) row('', t('unformattedDisk'));
   }
   if (full?.tracks) row(t('records'), t('recordCountsValue', recordCounts(full)));
-  const other = disk.findings.filter((f) => f !== endFinding).map((f) => f.message);
+  const other = disk.findings.filter((f) => f !== endFinding).map(said);
   const counted = countedFindings(full?.findingCounts ?? {});
   row(t('findings'), ...(other.length + counted.length ? [...other, ...counted] : [t('noFindings')]));
 }
 
 // The counts of the findings of the disk's records and tracks, as the
-// survey gives them by code: those the map draws as one kind of square
-// are summed under that kind's words, the others said each in its own.
+// survey gives them by code, each under what the table calls it.
 function countedFindings(counts) {
-  const sums = new Map();
-  for (const [code, n] of Object.entries(counts)) {
-    const name = kindOf(code) ? t('kinds')[kindOf(code)] : t('codes')[code] ?? code;
-    sums.set(name, (sums.get(name) ?? 0) + n);
-  }
-  return [...sums].map(([name, n]) => t('counted', name, n));
+  return Object.entries(counts).map(([code, n]) => {
+    const row = state.findingTable.find((r) => r.code === code && (r.about === 'record' || r.about === 'track'));
+    return t('counted', row ? findingTitle(row) : code, n);
+  });
 }

@@ -10,7 +10,7 @@ function problemsOn(rows) {
     if (row.track === null) return;
     if (row.findings.length > 0) found.push({ row: r, cell: -1, track: row.track, findings: row.findings });
     row.cells.forEach((cell, c) => {
-      const findings = cell.record ? cell.record.findings.filter((f) => findingKind(f.code).weight !== 'note') : [];
+      const findings = cell.record ? cell.record.findings.filter((f) => findingKind(f).weight !== 'note') : [];
       if (cell.missing || findings.length > 0) found.push({ row: r, cell: c, track: row.track, findings, square: cell });
     });
   });
@@ -34,15 +34,15 @@ function recordCounts(disk) {
   for (const track of disk?.tracks ?? []) {
     for (const record of track.records ?? []) {
       counts.records += 1;
-      if (record.findings.some((f) => findingKind(f.code).weight === 'damaged')) counts.errors += 1;
-      if (record.findings.some((f) => kindOf(f.code) === 'deleted')) counts.deleted += 1;
+      if (record.findings.some((f) => findingKind(f).weight === 'damaged')) counts.errors += 1;
+      if (record.findings.some((f) => kindOf(f) === 'deleted')) counts.deleted += 1;
     }
   }
   return counts;
 }
 
 function problemText(problem) {
-  const messages = problem.findings.map((f) => f.message).join('; ');
+  const messages = problem.findings.map(said).join('; ');
   if (problem.cell < 0) return `${t('trackFindings')}: ${messages}`;
   const { square } = problem;
   if (square.missing) {
@@ -107,7 +107,7 @@ function renderProblems() {
     if (header.findings.length > 0) {
       const group = Object.assign(document.createElement('li'), { textContent: t('theDisk') });
       const inner = document.createElement('ul');
-      for (const f of header.findings) inner.append(problemButton(f.message, () => goToDisk(d)));
+      for (const f of header.findings) inner.append(problemButton(said(f), () => goToDisk(d)));
       group.append(inner);
       items.append(group);
     }

@@ -21,14 +21,15 @@ function recordCells(cell) {
   const w = t('recordWords');
   if (cell.missing) {
     const m = cell.missing;
-    return ['—', m.c, m.h, m.r, m.n, t('bytes', 128 << Math.min(m.n, 8)), '—', '—', w.notOnDisk, t('kinds').missing];
+    return ['—', m.c, m.h, m.r, m.n, m.size === null ? '—' : t('bytes', m.size), '—', '—', w.notOnDisk, t('kinds').missing];
   }
   const r = cell.record;
-  const density = r.density === 0 ? w.double : r.density === 0x40 ? w.single : `0x${hex2(r.density)}`;
-  const mark = r.deleted === 0 ? w.data : r.deleted === 0x10 ? w.deleted : `0x${hex2(r.deleted)}`;
+  const density = { single: w.single, double: w.double }[densityOf(r)] ?? `0x${hex2(r.density)}`;
+  const mark = { deleted: w.deleted, data: w.data }[markOf(r)] ?? `0x${hex2(r.deleted)}`;
   const size = r.held < r.length ? w.held(r.length, r.held) : t('bytes', r.length);
-  const findings = r.findings.map((f) => f.message).join('; ') || w.none;
-  return [String(cell.index + 1), r.c, r.h, r.r, r.n, size, density, mark, r.status === 0 ? w.none : `0x${hex2(r.status)}`, findings];
+  const findings = r.findings.map(said).join('; ') || w.none;
+  const status = r.findings.some((f) => findingRowOf(f)?.part === 'status') ? `0x${hex2(r.status)}` : w.none;
+  return [String(cell.index + 1), r.c, r.h, r.r, r.n, size, density, mark, status, findings];
 }
 
 function renderTrackTable() {
@@ -63,7 +64,7 @@ function renderTrackTable() {
   });
   const add = (text) => facts.append(Object.assign(document.createElement('li'), { textContent: text }));
   if (row.note || row.cells.length === 0) add(trackTitle(row));
-  for (const f of row.findings) add(`${t('trackFindings')}: ${f.message}`);
+  for (const f of row.findings) add(`${t('trackFindings')}: ${said(f)}`);
   renderMapNotes();
 }
 
@@ -87,7 +88,7 @@ function renderMapNotes() {
   }
   for (const note of notes) {
     const name = note.first === note.last ? t('trackRow', note.first) : t('tracksRange', note.first, note.last);
-    const parts = [note.text, ...(note.findings ?? []).map((f) => f.message)].filter(Boolean);
+    const parts = [note.text, ...(note.findings ?? []).map(said)].filter(Boolean);
     list.append(Object.assign(document.createElement('li'), { textContent: `${name}${note.findings ? ' (!)' : ''}: ${parts.join('; ')}` }));
   }
   $('map-notes-title').hidden = list.hidden = notes.length === 0;

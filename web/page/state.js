@@ -30,6 +30,7 @@ const state = {
   waiting: null,  // a file chosen before the program was ready
   requests: new Map(),
   nextId: 0,
+  findingTable: null,  // the findings' rows, as the program hands them over
   progressName: '',
   current: null,  // the open image and what is shown of it
   urls: [],  // the object URLs of the links shown, revoked when they go

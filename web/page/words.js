@@ -31,11 +31,9 @@ const words = {
     unwritten: 'read, but it could not be written',
     markOnMap: (name) => `Mark ${name}`,
     downloadFile: (name) => `download ${name}`,
-    empty: 'The file is empty: it is not a D88 image. Nothing was cut.',
     notD88: (why) => `This file is not a D88 image: ${why}. Nothing was cut.`,
-    noHeader: 'it does not hold a single complete disk header',
-    badSize: (size, length) => `its first disk header gives a size of ${size} bytes, and the file holds ${length}`,
-    notWexel: 'This image is not the Wexel disk, X1 edition: the boot sector of its first disk does not carry the signature "Wexel X1 diskSys". Nothing was cut. The map shows what the image holds.',
+    notSurveyed: 'it cannot be read',
+    notWexel: (disk) => `This image is not the Wexel disk, X1 edition: the boot sector of its disk ${disk + 1} does not carry the signature "Wexel X1 diskSys". Nothing was cut. The map shows what the image holds.`,
     allWhole: 'All eleven files were cut whole.',
     someShort: (n) => `${n} of the eleven files could not be cut whole.`,
     disksTitle: 'Disks in the file',
@@ -57,7 +55,6 @@ const words = {
     endsBeforeUnlisted: (more) => `followed by ${more.toLocaleString('en')} byte${more === 1 ? '' : 's'} of the file, not listed`,
     noFindings: 'none',
     counted: (name, n) => `${name}: ${n}`,
-    codes: { singleDensity: 'single density', densityByte: 'another density byte', countDiffers: "a sector count other than the first sector's", offTrack: 'C and H of another track', unformatted: 'unformatted track', noSector: 'a track whose first header the file cuts short', truncated: 'a track the end of the file cuts short', countZero: 'a track that a sector count of 0 ends', tooManyRecords: 'a track of more records than are read', joinsTrack: "a track that runs into another's records", overlapsTrack: "a track whose next header overlaps another's", surveyFull: 'a track past the records the survey lists', atDiskEnd: "a track at the disk's end" },
     unformattedDisk: 'This disk is unformatted: no track holds a sector.',
     states: { present: 'tracks', unformatted: 'unformatted', absent: 'absent', sameAs: 'repeat an earlier track', insideHeader: 'inside the header', pastDiskSize: "past the disk's size", nextDisk: "the next disk's start", notATrack: "past the table's end" },
     mapTitle: 'Disk map',
@@ -94,16 +91,16 @@ const words = {
     mapLabel: (name) => `Disk map of ${name}`,
     kinds: { ok: 'a sector with all its bytes', 'odd-length': 'shorter or longer than its size', deleted: 'deleted-data mark', crc: 'CRC error or another read status', repeated: 'repeated ID', missing: 'a sector a file needs, not on the disk' },
     inFileLegend: 'part of a file (outlined); the file marked: thick outline',
-    sizesLegend: 'square width: 128, 256, 512, 1024 bytes and more',
+    sizesLegend: 'square width: size code N 0, 1, 2, and 3 or more',
     detailsTitle: 'Square',
     detailsNone: 'Point at a square, or move to one with the arrow keys, to see it here.',
     trackRow: (t) => `Track ${t}`,
     trackNote: { absent: 'absent', insideHeader: 'table entry inside the disk header', pastDiskSize: "table entry past the disk's size", nextDisk: "its offset is the disk's size, where the next disk begins", notATrack: "past the header's table", unformatted: 'unformatted', sameAs: (t) => `the records of track ${t}` },
     trackSector: (t, i, count) => `Track ${t}, sector ${i + 1} of ${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
-    sizeOf: (n, length, held) => `size code ${n}: ${128 << Math.min(n, 8)} bytes; ${length} stored${held < length ? `, of which the file holds ${held}` : ''}`,
-    statusOf: (s) => (s === 0 ? 'read without error' : `read status 0x${hex2(s)}`),
-    marks: (deleted, density) => [deleted === 0x10 ? 'deleted-data mark' : deleted ? `deleted byte 0x${hex2(deleted)}` : '', density === 0x40 ? 'single density' : density ? `density byte 0x${hex2(density)}` : 'double density'].filter(Boolean).join(', '),
+    sizeOf: (n, bytes, length, held) => `size code ${n}: ${bytes === null ? 'no 16-bit data length holds its bytes' : `${number(bytes)} bytes`}; ${number(length)} stored${held < length ? `, of which the file holds ${number(held)}` : ''}`,
+    statusOf: (said) => said ?? 'read without error',
+    marks: (mark, density) => [mark === 'deleted' ? 'deleted-data mark' : mark === 'data' ? '' : `deleted byte 0x${hex2(mark)}`, density === 'single' ? 'single density' : density === 'double' ? 'double density' : `density byte 0x${hex2(density)}`].filter(Boolean).join(', '),
     partOf: (name, place, count) => `part of ${name}: sector ${place} of its ${count}`,
     missingSquare: (t, s, name, place, count) => `Track ${t}: C ${s.c} H ${s.h} R ${s.r} N ${s.n} is not on the disk; ${name} needs it as sector ${place} of its ${count}.`,
     trackFindings: 'the track',
@@ -148,11 +145,9 @@ const words = {
     unwritten: '読めましたが、書き込めませんでした',
     markOnMap: (name) => `${name} を示す`,
     downloadFile: (name) => `${name} をダウンロード`,
-    empty: 'ファイルが空です。D88 イメージではありません。何も切り出していません。',
     notD88: (why) => `このファイルは D88 イメージではありません: ${why}。何も切り出していません。`,
-    noHeader: '完全なディスクヘッダが一つもありません',
-    badSize: (size, length) => `最初のディスクヘッダのサイズは ${size} バイトですが、ファイルは ${length} バイトです`,
-    notWexel: 'このイメージは WEXEL ディスク X1 版ではありません。最初のディスクのブートセクタに署名 "Wexel X1 diskSys" がありません。何も切り出していません。地図にはイメージの中身を示します。',
+    notSurveyed: '読めません',
+    notWexel: (disk) => `このイメージは WEXEL ディスク X1 版ではありません。ディスク ${disk + 1} のブートセクタに署名 "Wexel X1 diskSys" がありません。何も切り出していません。地図にはイメージの中身を示します。`,
     allWhole: '11 個のファイルをすべて完全に切り出しました。',
     someShort: (n) => `11 個のうち ${n} 個のファイルは完全には切り出せませんでした。`,
     disksTitle: 'ファイルの中のディスク',
@@ -174,7 +169,6 @@ const words = {
     endsBeforeUnlisted: (more) => `この後にファイルの ${more.toLocaleString('ja')} バイトが続きますが、示しません`,
     noFindings: 'なし',
     counted: (name, n) => `${name}: ${n}`,
-    codes: { singleDensity: '単密度', densityByte: 'その他の密度バイト', countDiffers: '最初のセクタと異なるセクタ数', offTrack: '別のトラックの C と H', unformatted: '未フォーマットのトラック', noSector: '最初のヘッダの途中でファイルが終わるトラック', truncated: 'ファイルの終わりで途切れたトラック', countZero: 'セクタ数 0 で終わるトラック', tooManyRecords: '読みきれないほどレコードの多いトラック', joinsTrack: '別のトラックのレコードに入り込むトラック', overlapsTrack: '次のヘッダが別のトラックのヘッダと重なるトラック', surveyFull: '調査が示すレコードの数を超えたトラック', atDiskEnd: 'ディスクの終わりにあるトラック' },
     unformattedDisk: 'このディスクは未フォーマットです。セクタのあるトラックがありません。',
     states: { present: 'トラック', unformatted: '未フォーマット', absent: 'なし', sameAs: '前のトラックと同じ', insideHeader: 'ヘッダの中', pastDiskSize: 'ディスクのサイズより後', nextDisk: '次のディスクの先頭', notATrack: '表の終わりより後' },
     mapTitle: 'ディスクの地図',
@@ -211,16 +205,16 @@ const words = {
     mapLabel: (name) => `${name} のディスクの地図`,
     kinds: { ok: 'バイトがそろったセクタ', 'odd-length': 'サイズより短いか長い', deleted: '削除データマーク', crc: 'CRC エラーなどの読み取り状態', repeated: '重複した ID', missing: 'ファイルに必要だがディスクにないセクタ' },
     inFileLegend: 'ファイルの一部 (枠あり)、示したファイル: 太い枠',
-    sizesLegend: '四角の幅: 128、256、512、1024 バイト以上',
+    sizesLegend: '四角の幅: サイズコード N 0、1、2、3 以上',
     detailsTitle: '四角',
     detailsNone: '四角を指すか、矢印キーで移動すると、ここに表示します。',
     trackRow: (t) => `トラック ${t}`,
     trackNote: { absent: 'なし', insideHeader: 'ヘッダの中を指す項目', pastDiskSize: 'ディスクのサイズより後を指す項目', nextDisk: 'ディスクのサイズ、次のディスクの先頭を指す項目', notATrack: 'ヘッダの表より後', unformatted: '未フォーマット', sameAs: (t) => `トラック ${t} のレコード` },
     trackSector: (t, i, count) => `トラック ${t}、セクタ ${i + 1}/${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
-    sizeOf: (n, length, held) => `サイズコード ${n}: ${128 << Math.min(n, 8)} バイト。格納 ${length} バイト${held < length ? `、うちファイルにあるのは ${held} バイト` : ''}`,
-    statusOf: (s) => (s === 0 ? 'エラーなしで読み取り' : `読み取り状態 0x${hex2(s)}`),
-    marks: (deleted, density) => [deleted === 0x10 ? '削除データマーク' : deleted ? `削除バイト 0x${hex2(deleted)}` : '', density === 0x40 ? '単密度' : density ? `密度バイト 0x${hex2(density)}` : '倍密度'].filter(Boolean).join('、'),
+    sizeOf: (n, bytes, length, held) => `サイズコード ${n}: ${bytes === null ? '16 ビットのデータ長に収まりません' : `${number(bytes)} バイト`}。格納 ${number(length)} バイト${held < length ? `、うちファイルにあるのは ${number(held)} バイト` : ''}`,
+    statusOf: (said) => said ?? 'エラーなしで読み取り',
+    marks: (mark, density) => [mark === 'deleted' ? '削除データマーク' : mark === 'data' ? '' : `削除バイト 0x${hex2(mark)}`, density === 'single' ? '単密度' : density === 'double' ? '倍密度' : `密度バイト 0x${hex2(density)}`].filter(Boolean).join('、'),
     partOf: (name, place, count) => `${name} の一部: ${count} セクタ中 ${place} 番目`,
     missingSquare: (t, s, name, place, count) => `トラック ${t}: C ${s.c} H ${s.h} R ${s.r} N ${s.n} はディスクにありません。${name} の ${count} セクタ中 ${place} 番目です。`,
     trackFindings: 'トラック',
@@ -241,10 +235,59 @@ function hex2(value) {
   return value.toString(16).padStart(2, '0');
 }
 
+// A number as the page writes every number, in its language's way.
+function number(value) {
+  return Number(value).toLocaleString(state.language);
+}
+
 // 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st.
 function ordinal(n) {
   const teen = Math.floor(n / 10) % 10 === 1;
   return `${n}${(!teen && ['th', 'st', 'nd', 'rd'][n % 10]) || 'th'}`;
+}
+
+// The findings, worded from the table the program hands over: a finding's
+// row is named by its code and what it is about. The templates: {name} a
+// number, {name:x2} 0x and two hex digits at least, {name:s} "s" unless the
+// value is 1, {name|A|B|...} the alternative the value picks, the last for
+// any value past it.
+function findingRowOf(finding) {
+  const rows = state.findingTable ?? [];
+  return rows.find((row) => row.code === finding.code && row.about === finding.about)
+    ?? rows.find((row) => row.code === finding.code) ?? null;
+}
+
+function fill(template, params) {
+  return template.replace(/\{(\w+)\|((?:[^{}]|\{[^{}]*\})*)\}|\{(\w+)(?::(\w+))?\}/g, (all, choice, alternatives, name, form) => {
+    if (choice) {
+      const list = alternatives.split('|');
+      return fill(list[Math.min(params[choice] ?? 0, list.length - 1)], params);
+    }
+    const value = params[name] ?? 0;
+    if (form === 'x2') return `0x${hex2(value)}`;
+    if (form === 's') return value === 1 ? '' : 's';
+    return number(value);
+  });
+}
+
+// A record's data mark and density, as the survey says them: the format's
+// values by name, any other byte as it is.
+function markOf(record) {
+  return record.deletedMark ? 'deleted' : record.dataMark ? 'data' : record.deleted;
+}
+function densityOf(record) {
+  return record.singleDensity ? 'single' : record.doubleDensity ? 'double' : record.density;
+}
+
+// A finding's words in the page's language.
+function said(finding) {
+  const row = findingRowOf(finding);
+  return row ? fill(row[state.language] ?? row.en, finding.params ?? {}) : finding.code;
+}
+
+// What a count of findings of the row is called.
+function findingTitle(row) {
+  return state.language === 'ja' ? row.jaTitle : row.enTitle;
 }
 
 function t(key, ...args) {
