@@ -174,13 +174,28 @@ after(() => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
+// The page's size. setViewport sends browsingContext.setViewport and
+// emulation.setScreenOrientationOverride together; Firefox ESR 140 knows
+// only the first, which is all a size needs: its refusal of the second is
+// let pass, and the size is checked instead. (Firefox's window sized at
+// launch is no way round it: headless, it is never narrower than 500 px.)
+async function sized(page, viewport) {
+  try {
+    await page.setViewport(viewport);
+  } catch (error) {
+    if (!/setScreenOrientationOverride|unknown command/i.test(error.message)) throw error;
+    console.log(`# the browser refused part of setViewport (${error.message}); the size is checked`);
+  }
+}
+
 async function openPage(browser, url = base, viewport = { width: 1280, height: 800 }) {
   const page = await browser.newPage();
-  await page.setViewport(viewport);
+  await sized(page, viewport);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
   await page.waitForSelector('body[data-state="ready"]', { timeout: 60000 });
+  assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [viewport.width, viewport.height], 'the page\'s size');
   return { page, errors };
 }
 
@@ -252,6 +267,56 @@ async function summaryRows(page) {
   });
 }
 
+// Tabs through every focus stop of the page from its start, and gives
+// those that something covers where they stand once focused: the centre
+// of the part of each in view (of its first line box, inside the boxes
+// that clip it and the window) must hit the stop itself, what it holds,
+// or its label.
+async function hiddenStops(page) {
+  await page.evaluate(() => {
+    document.activeElement?.blur();
+    window.scrollTo(0, 0);
+  });
+  const stops = [];
+  const hidden = [];
+  for (let i = 0; i < 200; ++i) {
+    await page.keyboard.press('Tab');
+    const seen = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const e = document.activeElement;
+      if (!e || e === document.body || e.dataset.stopSeen) return resolve(null);
+      e.dataset.stopSeen = 'yes';
+      // Past the last stop, Firefox's Tab would go on to its own window and
+      // not come back: the walk ends there.
+      const all = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+        .filter((s) => s.tabIndex >= 0 && !s.disabled && s.getClientRects().length > 0);
+      const last = all.at(-1) === e;
+      const name = `${e.tagName.toLowerCase()}${e.id ? `#${e.id}` : ''} ${(e.textContent || e.getAttribute('aria-label') || '').trim().slice(0, 30)}`;
+      const box = e.getClientRects()[0] ?? e.getBoundingClientRect();
+      let [left, top, right, bottom] = [box.left, box.top, box.right, box.bottom];
+      const clip = (b) => {
+        left = Math.max(left, b.left); top = Math.max(top, b.top);
+        right = Math.min(right, b.right); bottom = Math.min(bottom, b.bottom);
+      };
+      for (let up = e.parentElement; up; up = up.parentElement) {
+        if (getComputedStyle(up).overflow !== 'visible') clip(up.getBoundingClientRect());
+      }
+      clip({ left: 0, top: 0, right: innerWidth, bottom: innerHeight });
+      if (right - left < 1 || bottom - top < 1) return resolve({ name, e: 'out of view', last });
+      const hit = document.elementsFromPoint((left + right) / 2, (top + bottom) / 2)[0];
+      const label = e.closest('label');
+      const ok = hit && (hit === e || e.contains(hit) || (label && label.contains(hit)));
+      resolve({ name, over: ok ? null : `${hit?.tagName.toLowerCase()}#${hit?.id ?? ''}`, last });
+    })));
+    if (!seen) break;
+    stops.push(seen.name);
+    if (seen.over || seen.e) hidden.push(`${seen.name}: ${seen.over ?? seen.e}`);
+    if (seen.last) break;
+  }
+  await page.$$eval('[data-stop-seen]', (all) => all.forEach((e) => delete e.dataset.stopSeen));
+  assert.ok(await page.evaluate(() => document.hasFocus()), 'the page has the keys again');
+  return { stops, hidden };
+}
+
 function contrast(a, b) {
   const luminance = (hex) => {
     const [r, g, bl] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
@@ -284,6 +349,10 @@ for (const name of wanted) {
       for (const row of table) {
         assert.ok((await fetched(page, row.href)).equals(expected.files.get(row.name)), `${row.name} holds other bytes`);
       }
+      // The worker writes the ZIP when it is first asked for.
+      assert.equal(await page.$eval('#all', (a) => a.download), '');
+      await page.click('#all');
+      await page.waitForFunction(() => document.getElementById('all').download === 'wexel-x1-files.zip');
       const zip = unzipSync(new Uint8Array(await fetched(page, await page.$eval('#all', (a) => a.href))));
       assert.deepEqual(Object.keys(zip).sort(), [...expected.files.keys()].sort());
       for (const [file, bytes] of Object.entries(zip)) assert.ok(Buffer.from(bytes).equals(expected.files.get(file)), file);
@@ -391,6 +460,78 @@ for (const name of wanted) {
       assert.ok(square <= box[0] && square > 0, `the square's bottom at ${square}, the sheet's top at ${box[0]}`);
       await axe(page, 'a phone');
       await page.screenshot({ path: path.join(out, `web-${name}-phone.png`) });
+      await page.close();
+    });
+
+    for (const [width, height] of [[390, 844], [320, 256]]) {
+      await t.test(`at ${width}×${height} no focus stop is covered, and rebuilt controls keep the focus`, async () => {
+        const { page, errors } = await openPage(browser, base, { width, height });
+        await openImage(page, images.whole);
+        const { stops, hidden } = await hiddenStops(page);
+        assert.ok(stops.length >= 30, `only ${stops.length} stops: ${stops.join(', ')}`);
+        assert.deepEqual(hidden, []);
+        // Marking a file by the keys leaves the focus on its button.
+        await page.focus('#files tbody tr[data-file="PAGE01"] button');
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(() => window.wexelcutPage.current().marked), 'PAGE01');
+        assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]),
+          ['Mark PAGE01', 'true']);
+        // So does a change of language, which rewrites the table.
+        await page.select('#language', 'ja');
+        await page.focus('#files tbody tr[data-file="PAGE02"] button');
+        await page.select('#language', 'en');
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Mark PAGE02');
+        // Another disk: its button keeps the focus, and the status ends.
+        await openImage(page, images.two);
+        await page.focus('#disk-list li:nth-child(2) button');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().disk);
+        await page.waitForFunction(() => document.body.dataset.busy === 'no');
+        assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]),
+          ['Disk 2: (no name)', 'true']);
+        assert.equal(await page.$eval('#status-text', (e) => e.textContent), 'two.d88: done.');
+        assert.equal(await page.$eval('#progress', (e) => e.hidden), true);
+        assert.deepEqual((await hiddenStops(page)).hidden, []);
+        assert.deepEqual(errors, []);
+        await page.close();
+      });
+    }
+
+    await t.test('the last input, pointer or keys, decides what the details show; only keys are spoken', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.whole);
+      assert.equal(await page.$eval('#details', (e) => e.hidden), true, 'the details before the map is used');
+      await page.evaluate(() => {
+        window.spoken = 0;
+        new MutationObserver((changes) => { window.spoken += changes.length; })
+          .observe(document.getElementById('map-live'), { childList: true, characterData: true, subtree: true });
+      });
+      const centres = await page.evaluate(() => {
+        document.getElementById('map-scroll').scrollIntoView();
+        const box = document.getElementById('map').getBoundingClientRect();
+        return window.wexelcutPage.map().rows.slice(0, 3).flatMap((row) => row.cells)
+          .map((c) => [box.left + c.x + c.w / 2, box.top + c.y + c.h / 2]);
+      });
+      for (const [x, y] of centres.slice(0, 40)) await page.mouse.move(x, y);
+      assert.equal(await page.evaluate(() => window.spoken), 0, 'a sweep of the mouse is not spoken');
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /Track 2, sector 8 of 16/);
+      await page.focus('#map');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      // The pointer still rests on track 2; the keys moved last.
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /Track 0, sector 3 of 16/);
+      assert.match(await page.$eval('#map-live', (e) => e.textContent), /Track 0, sector 3 of 16/);
+      assert.ok(await page.evaluate(() => window.spoken) >= 2);
+      await page.mouse.move(...centres[20]);
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /Track 1, sector 5 of 16/);
+      // Folded, the details keep their title and lose their body.
+      await page.click('#fold-details');
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('details-body').hidden,
+        document.getElementById('fold-details').getAttribute('aria-expanded')]), [true, 'false']);
+      await page.click('#fold-details');
+      assert.equal(await page.$eval('#details-body', (e) => e.hidden), false);
+      await axe(page, 'the details in use');
+      assert.deepEqual(errors, []);
       await page.close();
     });
 

@@ -31,7 +31,7 @@ function ask(type, args = {}, transfer = []) {
 
 function startWorker() {
   try {
-    const source = [$('module-source').textContent, '\n', $('worker-source').textContent];
+    const source = [$('module-source').textContent, '\n', $('fflate-source').textContent, '\n', $('worker-source').textContent];
     const url = URL.createObjectURL(new Blob(source, { type: 'text/javascript' }));
     state.worker = new Worker(url);
   } catch (error) {
@@ -83,6 +83,7 @@ async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const size = bytes.length;
     const answer = await ask('open', { name: file.name, bytes }, [bytes.buffer]);
+    forgetZip();
     state.current = {
       name: file.name,
       size,

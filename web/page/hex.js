@@ -26,7 +26,8 @@ async function renderSector() {
     : t('sectorTitle', track, record.c, record.h, record.r, record.n);
   $('hex').textContent = bytes.length > 0 ? hexDump(bytes) : t('noBytes');
   const base = `${state.current.name.replace(/\.[^.]*$/, '')}-disk${state.current.diskIndex + 1}-track${track}`;
-  const sectorLink = link(bytes, `${base}${repeated ? `-record${index + 1}` : ''}-R${record.r}.bin`, t('downloadSector'));
+  revokeLinks('sector');
+  const sectorLink = link(bytes, `${base}${repeated ? `-record${index + 1}` : ''}-R${record.r}.bin`, t('downloadSector'), 'sector');
   sectorLink.id = 'sector-download';
   $('sector-download').replaceWith(sectorLink);
   const trackLink = document.createElement('a');
@@ -37,7 +38,7 @@ async function renderSector() {
     event.preventDefault();
     try {
       const answer = await ask('track', { disk: state.current.diskIndex, track });
-      const a = link(answer.bytes, `${base}.bin`, '');
+      const a = link(answer.bytes, `${base}.bin`, '', 'sector');
       a.click();
     } catch (error) {
       reportProblem(error);
