@@ -115,6 +115,11 @@ function makeImages() {
   flawed[recordAt(3, 8) + 8] = 0xa0;
   flawed[recordAt(3, 11) + 2] = 4;
   write('flawed', flawed);
+  // Text in the boot sector: ASCII, half-width katakana (ｱｲｳ), and 漢字 in
+  // Shift-JIS.
+  const kana = disk({ name: 'KANA', tracks: 2 });
+  kana.set([0x41, 0x42, 0x43, 0xb1, 0xb2, 0xb3, 0x8a, 0xbf, 0x8e, 0x9a], recordAt(0, 0) + 16);
+  write('kana', kana);
   // 200 disks of 960 bytes: 64 are listed, and 136 * 960 bytes follow them.
   write('many', Buffer.concat(Array.from({ length: 200 }, () => disk({ name: 'MANY', tracks: 1, sectors: 1 }))));
   // A disk, then a header whose size of 0 leads back to itself: the scan
@@ -251,7 +256,7 @@ async function mapCells(page) {
 // The bytes the hex view shows.
 async function hexShown(page) {
   const hex = await page.$eval('#hex', (e) => e.textContent);
-  return Buffer.from(hex.split('\n').flatMap((line) => line.slice(6, 53).trim().split(' ').map((b) => parseInt(b, 16))));
+  return Buffer.from(hex.split('\n').flatMap((line) => line.slice(6).split('  ')[0].trim().split(' ').map((b) => parseInt(b, 16))));
 }
 
 // The disk summary's rows: each term with its values.
@@ -362,8 +367,7 @@ for (const name of wanted) {
       assert.equal(cells.filter((c) => c.files.join(' ') === 'PAGE04 PAGE05').length, 57);
       // The boot sector's bytes, shown first, are the image's.
       const image = fs.readFileSync(images.whole);
-      const hex = await page.$eval('#hex', (e) => e.textContent);
-      const shown = Buffer.from(hex.split('\n').flatMap((line) => line.slice(6, 53).trim().split(' ').map((b) => parseInt(b, 16))));
+      const shown = await hexShown(page);
       assert.ok(shown.equals(image.subarray(0x2b0 + 16, 0x2b0 + 16 + 256)), 'the boot sector as shown');
       assert.ok((await fetched(page, await page.$eval('#sector-download', (a) => a.href))).equals(shown));
       await axe(page, 'the Wexel image');
@@ -380,7 +384,8 @@ for (const name of wanted) {
       assert.deepEqual([...expected.short.keys()].sort(), ['PAGE03', 'PAGE07']);
       for (const row of await rows(page)) {
         const got = expected.short.get(row.name);
-        assert.equal(row.cut, got === undefined ? 'whole' : `short: ${got} of ${expected.files.get(row.name).length} bytes read, the rest zero`, row.name);
+        const [gotText, length] = [got ?? 0, expected.files.get(row.name).length].map((n) => n.toLocaleString('en'));
+        assert.equal(row.cut, got === undefined ? 'whole' : `short: ${gotText} of ${length} bytes read, the rest zero`, row.name);
         assert.ok((await fetched(page, row.href)).equals(expected.files.get(row.name)), row.name);
       }
       assert.equal(await page.$eval('#messages', (e) => e.textContent), expected.merged.trimEnd());
@@ -471,9 +476,12 @@ for (const name of wanted) {
         assert.ok(stops.length >= 30, `only ${stops.length} stops: ${stops.join(', ')}`);
         assert.deepEqual(hidden, []);
         // Marking a file by the keys leaves the focus on its button.
+        await page.$eval('#files tbody', (body) => { body.dataset.drawn = 'before'; });
         await page.focus('#files tbody tr[data-file="PAGE01"] button');
         await page.keyboard.press('Enter');
         assert.equal(await page.evaluate(() => window.wexelcutPage.current().marked), 'PAGE01');
+        assert.equal(await page.$eval('#files tbody tr', (tr) => tr.parentElement.dataset.drawn), 'before', 'the table is not rebuilt');
+        assert.equal(await page.$$eval('#files button[aria-pressed="true"]', (bs) => bs.length), 1);
         assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]),
           ['Mark PAGE01', 'true']);
         // So does a change of language, which rewrites the table.
@@ -532,6 +540,67 @@ for (const name of wanted) {
       assert.equal(await page.$eval('#details-body', (e) => e.hidden), false);
       await axe(page, 'the details in use');
       assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test("the bytes' view: the record's place and header, its neighbours, katakana and Shift-JIS", async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.kana);
+      const row = async (n) => (await page.$eval('#hex', (e) => e.textContent)).split('\n')[n];
+      assert.equal(await row(0), '0000  41 42 43 b1 b2 b3 8a bf 8e 9a 0a 0b 0c 0d 0e 0f  ABCｱｲｳ.ｿ........');
+      assert.equal(await page.$eval('#sector-place', (e) => e.textContent), 'its header at byte 688 of the file (0x2b0), its data at 704 (0x2c0)');
+      assert.equal(await page.$eval('#sector-header', (e) => e.textContent), '00 00 01 01 10 00 00 00 00 00 00 00 00 00 00 01');
+      assert.equal(await page.$eval('#previous-record', (b) => b.disabled), true);
+      await page.select('#text-as', 'sjis');
+      assert.equal(await row(0), '0000  41 42 43 b1 b2 b3 8a bf 8e 9a 0a 0b 0c 0d 0e 0f  ABCｱｲｳ漢字......');
+      await page.select('#text-as', 'ascii');
+      // The next record: its bytes, place and header, and the map's cursor on it.
+      await page.focus('#next-record');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.index === 1);
+      assert.equal(await page.$eval('#sector-title', (e) => e.textContent), 'Bytes of track 0, sector C 0 H 0 R 2 N 1');
+      assert.equal(await page.$eval('#sector-place', (e) => e.textContent), 'its header at byte 960 of the file (0x3c0), its data at 976 (0x3d0)');
+      assert.equal(await page.$eval('#sector-header', (e) => e.textContent), '00 00 02 01 10 00 00 00 00 00 00 00 00 00 00 01');
+      assert.equal(await row(0), '0000  07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16  ................');
+      assert.deepEqual(await page.evaluate(() => {
+        const { cursor } = window.wexelcutPage.current();
+        return window.wexelcutPage.map().rows[cursor.row].cells[cursor.cell].index;
+      }), 1);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'next-record');
+      assert.equal(await page.$eval('#previous-record', (b) => b.disabled), false);
+      await page.click('#previous-record');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.index === 0);
+      // On a phone, rows of fewer bytes: the box never scrolls sideways.
+      await sized(page, { width: 390, height: 844 });
+      await page.waitForFunction(() => document.getElementById('hex').textContent.split('\n')[0].length < 50);
+      assert.match(await row(0), /^0000  41 42 43 b1( b2 b3 8a bf)?  ABCｱ(ｲｳ.ｿ)?$/);
+      const image = fs.readFileSync(images.kana);
+      assert.ok((await hexShown(page)).equals(image.subarray(recordAt(0, 0) + 16, recordAt(0, 0) + 16 + 256)), 'the bytes in shorter rows');
+      const box = await page.$eval('#hex', (e) => [e.scrollWidth, e.clientWidth]);
+      assert.ok(box[0] <= box[1], `the bytes' box holds ${box[0]} px in ${box[1]}`);
+      await axe(page, "the bytes' view");
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('table headings break between words only, in English and in Japanese', async () => {
+      const { page } = await openPage(browser, base, { width: 320, height: 600 });
+      await openImage(page, images.damaged);
+      for (const language of ['en', 'ja']) {
+        await page.select('#language', language);
+        const broken = await page.$$eval('#files th', (ths) => ths.flatMap((th) => {
+          const text = th.firstChild;
+          const words = [...text.textContent.matchAll(/\S+/g)];
+          return words.filter((w) => {
+            const range = document.createRange();
+            range.setStart(text, w.index);
+            range.setEnd(text, w.index + w[0].length);
+            return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+          }).map((w) => w[0]);
+        }));
+        assert.deepEqual(broken, [], `${language}: headings broken inside a word`);
+      }
+      await page.select('#language', 'en');
       await page.close();
     });
 
@@ -693,6 +762,49 @@ for (const name of wanted) {
       assert.ok(longest < 100, `the page's thread stood still for ${longest} ms`);
       assert.match(await page.$eval('#verdict', (e) => e.textContent), /not a D88 image/);
       console.log(`# ${name}: longest pause of the page's thread while a 50 MB file was taken: ${longest.toFixed(0)} ms`);
+      await page.close();
+    });
+
+    await t.test('the first open of an image and the next pause the page for no more than 50 ms', async () => {
+      const { page } = await openPage(browser);
+      const data = fs.readFileSync(images.whole).toString('base64');
+      const pauses = [];
+      for (const round of ['first', 'next']) {
+        pauses.push(await page.evaluate(async (data) => {
+          const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'whole.d88');
+          const tasks = [];
+          const observer = PerformanceObserver.supportedEntryTypes?.includes('longtask')
+            ? new PerformanceObserver((list) => tasks.push(...list.getEntries().map((e) => e.duration))) : null;
+          observer?.observe({ type: 'longtask' });
+          let gap = 0;
+          let last = performance.now();
+          let on = true;
+          const frame = (now) => {
+            gap = Math.max(gap, now - last);
+            last = now;
+            if (on) requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);
+          await new Promise((r) => requestAnimationFrame(r));
+          document.body.dataset.state = 'dropping';
+          const transfer = new DataTransfer();
+          transfer.items.add(file);
+          document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+          while (document.body.dataset.state !== 'done') await new Promise((r) => setTimeout(r, 5));
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          on = false;
+          observer?.disconnect();
+          return { gap, tasks: observer ? tasks : null };
+        }, data));
+      }
+      for (const [i, { gap, tasks }] of pauses.entries()) {
+        const round = i === 0 ? 'first' : 'next';
+        console.log(`# ${name}: ${round} open: longest gap between frames ${gap.toFixed(0)} ms, long tasks ${tasks ? JSON.stringify(tasks.map(Math.round)) : 'not observable'}`);
+        if (tasks) assert.deepEqual(tasks, [], `${round} open: long tasks`);
+        // One frame's 16.7 ms on top of a task of 50 ms, and room for a
+        // shared machine.
+        assert.ok(gap < 100, `${round} open: ${gap} ms between frames`);
+      }
       await page.close();
     });
 

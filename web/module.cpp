@@ -186,6 +186,45 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* sectorData()
     return sectorBytes;
 }
 
+// The sector header of that same record as JSON: {"at", "bytes"}, where it
+// lies in the file and its bytes as stored; null when there is none.
+EMSCRIPTEN_KEEPALIVE const char* readRecordHeader(const char* path, int disk, int track, int index)
+{
+    D88Image image;
+    Out out;
+    std::uint8_t header[kSectorHeaderSize];
+    std::int64_t at = 0;
+    if (!image.open(path) || !image.selectDisk(disk) ||
+        !image.readRecordHeader(track, index, header, at)) {
+        out.put("null");
+        return result;
+    }
+    out.put("{\"at\":%lld,\"bytes\":[", static_cast<long long>(at));
+    for (int i = 0; i < kSectorHeaderSize; ++i) {
+        out.put("%s%d", i == 0 ? "" : ",", header[i]);
+    }
+    out.put("]}");
+    return result;
+}
+
+// What the page says of the format, from the format's own constants: the
+// bytes of each size code up to the largest a data length holds, the
+// deleted-data mark and the single-density byte, and the smallest disk
+// header (a table of 160 entries).
+EMSCRIPTEN_KEEPALIVE const char* formatJson()
+{
+    constexpr int kSmallestSector = 128;
+    constexpr int kLargestSizeCode = 8;
+    Out out;
+    out.put("{\"sectorSizes\":[");
+    for (int n = 0; n <= kLargestSizeCode; ++n) {
+        out.put("%s%d", n == 0 ? "" : ",", kSmallestSector << n);
+    }
+    out.put("],\"deletedMark\":%d,\"singleDensity\":%d,\"smallestDiskHeader\":%d}", kDeletedMark,
+            kSingleDensity, kTrackTableOffset + kOldTableEntries * kTrackOffsetSize);
+    return result;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* wexelcutVersion()
 {
     return kVersion;

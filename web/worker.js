@@ -15,7 +15,11 @@ let image = null;
 const loaded = createWexelcut().then(
   (p) => {
     program = p;
-    postMessage({ type: 'ready', version: p.UTF8ToString(p._wexelcutVersion()) });
+    postMessage({
+      type: 'ready',
+      version: p.UTF8ToString(p._wexelcutVersion()),
+      format: JSON.parse(p.UTF8ToString(p._formatJson())),
+    });
   },
   (error) => postMessage({ type: 'failed', message: String(error?.message ?? error) }),
 );
@@ -126,7 +130,9 @@ const handlers = {
       ['string', 'number', 'number', 'number'], [image.path, disk, track, index]);
     const at = program._sectorData();
     const bytes = program.HEAPU8.slice(at, at + got);
-    return { bytes, transfer: [bytes.buffer] };
+    const header = JSON.parse(program.ccall('readRecordHeader', 'string',
+      ['string', 'number', 'number', 'number'], [image.path, disk, track, index]));
+    return { bytes, header, transfer: [bytes.buffer] };
   },
   // A track's records as the file stores them, from the survey's places:
   // from the track's first header to the end of its last record's data.

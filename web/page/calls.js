@@ -45,6 +45,7 @@ function startWorker() {
   state.worker.onmessage = ({ data }) => {
     if (data.type === 'ready') {
       state.ready = true;
+      state.format = data.format;
       $('version').textContent = data.version;
       document.body.dataset.state = 'ready';
       setStatus(t('ready'));
@@ -106,7 +107,7 @@ async function openFile(file) {
       await showDisk(0);
       await showSector(firstSector());
     }
-    renderAll();
+    await renderAllInSteps();
     setStatus(t('done', file.name));
     document.body.dataset.state = 'done';
   } catch (error) {
@@ -124,14 +125,14 @@ function reportProblem(error) {
 window.addEventListener('error', (event) => reportProblem(event.error ?? event.message));
 window.addEventListener('unhandledrejection', (event) => reportProblem(event.reason));
 
-// Why the bytes are not a D88 image, or null. Any 688 bytes read as a disk
-// header; a size field that is no header's, or far more than the file
-// holds, says they are something else.
+// Why the bytes are not a D88 image, or null. Any disk header's worth of
+// bytes reads as one; a size field smaller than the smallest header, or far
+// more than the file holds, says they are something else.
 function refusal({ size, disks }) {
   if (size === 0) return t('empty');
   if (!disks || disks.length === 0) return t('notD88', t('noHeader'));
   const first = disks[0];
-  if (!first.readable || first.size < 0x2a0 || first.size > 2 * size) {
+  if (!first.readable || first.size < state.format.smallestDiskHeader || first.size > 2 * size) {
     return t('notD88', t('badSize', first.size, size));
   }
   return null;
@@ -160,5 +161,5 @@ async function showSector(place) {
   if (!place) return;
   const { track, index, record } = place;
   const answer = await ask('record', { disk: state.current.diskIndex, track, index });
-  state.current.sector = { track, index, record, bytes: answer.bytes };
+  state.current.sector = { track, index, record, bytes: answer.bytes, header: answer.header };
 }

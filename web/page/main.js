@@ -67,7 +67,9 @@ window.addEventListener('drop', (event) => {
 });
 
 window.addEventListener('resize', () => {
-  if (state.current) renderMap();
+  if (!state.current) return;
+  renderMap();
+  renderSector();
 });
 matchMedia('(prefers-color-scheme: dark)').addEventListener?.('change', () => state.current && renderMap());
 

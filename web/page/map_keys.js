@@ -27,13 +27,13 @@ $('map').addEventListener('pointermove', (event) => {
   if (JSON.stringify(place) === JSON.stringify(state.current.hover)) return;
   state.current.hover = place;
   if (place) state.lastInput = 'pointer';
-  renderMap();
+  drawMap();
   renderDetails();
 });
 $('map').addEventListener('pointerleave', () => {
   if (!state.current?.hover) return;
   state.current.hover = null;
-  renderMap();
+  drawMap();
   renderDetails();
 });
 $('map').addEventListener('click', (event) => {
@@ -50,7 +50,7 @@ function rowsWithCells() {
 
 function moveTo(place) {
   state.current.cursor = place;
-  renderMap();
+  drawMap();
   renderDetails();
   const cell = state.map.rows[place.row].cells[place.cell];
   const scroll = $('map-scroll');

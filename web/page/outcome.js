@@ -25,6 +25,26 @@ function revokeLinks(part) {
   state.urls[part] = [];
 }
 
+// A new image drawn in steps, a frame between them, so that no one task
+// holds the page for long: the outcome and the disks, the map, the rest.
+async function renderAllInSteps() {
+  const frame = () => new Promise((resolve) => {
+    // A page out of sight draws no frames: then a moment stands for one.
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() => setTimeout(() => {
+      clearTimeout(timer);
+      resolve();
+    }, 0));
+  });
+  renderOutcome();
+  renderDisks();
+  await frame();
+  renderMap();
+  await frame();
+  renderDetails();
+  renderSector();
+}
+
 function link(bytes, name, text, part) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   if (part) state.urls[part].push(url);
@@ -104,7 +124,7 @@ function markFile(name) {
   for (const button of $('files').querySelectorAll('button.mark')) {
     button.setAttribute('aria-pressed', String(state.current.marked === button.dataset.file));
   }
-  renderMap();
+  drawMap();
 }
 
 // A new image's ZIP is written anew when asked for.
@@ -164,7 +184,7 @@ function listDisks(list, disks) {
       try {
         await showDisk(i);
         await showSector(firstSector());
-        renderAll();
+        await renderAllInSteps();
         setStatus(t('done', state.current.name));
       } catch (error) {
         reportProblem(error);

@@ -40,4 +40,6 @@ const state = {
   // its square, and only the keys' moves are spoken.
   lastInput: 'keys',
   detailsFolded: false,
+  format: null,  // what the module says of the format
+  textAs: 'ascii',  // the hex view's text column: 'ascii' or 'sjis'
 };

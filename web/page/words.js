@@ -24,9 +24,9 @@ const words = {
     file: 'File', length: 'Length', cut: 'Cut', onTheMap: 'On the map', download: 'Download',
     downloadAll: 'Download all as a ZIP',
     messagesTitle: "The program's messages",
-    bytes: (n) => `${n.toLocaleString('en')} bytes`,
+    bytes: (n) => `${num(n)} bytes`,
     whole: 'whole',
-    short: (got, length) => `short: ${got} of ${length} bytes read, the rest zero`,
+    short: (got, length) => `short: ${num(got)} of ${num(length)} bytes read, the rest zero`,
     none: 'not at all: its first sector cannot be read',
     unwritten: 'read, but it could not be written',
     markOnMap: (name) => `Mark ${name}`,
@@ -34,13 +34,13 @@ const words = {
     empty: 'The file is empty: it is not a D88 image. Nothing was cut.',
     notD88: (why) => `This file is not a D88 image: ${why}. Nothing was cut.`,
     noHeader: 'it does not hold a single complete disk header',
-    badSize: (size, length) => `its first disk header gives a size of ${size} bytes, and the file holds ${length}`,
+    badSize: (size, length) => `its first disk header gives a size of ${num(size)} bytes, and the file holds ${num(length)}`,
     notWexel: 'This image is not the Wexel disk, X1 edition: the boot sector of its first disk does not carry the signature "Wexel X1 diskSys". Nothing was cut. The map shows what the image holds.',
     allWhole: 'All eleven files were cut whole.',
     someShort: (n) => `${n} of the eleven files could not be cut whole.`,
     disksTitle: 'Disks in the file',
     diskCount: (n) => (n === 1 ? 'This file holds one disk.' : `This file holds ${n} disks. Choose one to see it:`),
-    disksListed: (n, more) => `${n} disks listed; the file holds ${more.toLocaleString('en')} more byte${more === 1 ? '' : 's'} after them. Choose one to see it:`,
+    disksListed: (n, more) => `${n} disks listed; the file holds ${num(more)} more byte${more === 1 ? '' : 's'} after them. Choose one to see it:`,
     disksRepeat: (n, from) => `This file holds ${n} disks, but disk${from === n - 1 ? ` ${from} is` : `s ${from}–${n - 1} are`} the header of disk ${from - 1} again, as its size of 0 leads back to it.`,
     diskButton: (i, name) => `Disk ${i + 1}: ${name}`,
     noName: '(no name)',
@@ -51,10 +51,10 @@ const words = {
     mediaValue: (byte, name) => `0x${hex2(byte)} (${name})`,
     protectedYes: 'write-protected', protectedNo: 'not write-protected',
     protectByte: (b) => `write-protect byte 0x${hex2(b)}`,
-    tableForm: (entries, size) => `a table of ${entries} track entries; the header is ${size} bytes`,
+    tableForm: (entries, size) => `a table of ${entries} track entries; the header is ${num(size)} bytes`,
     endsAtFileEnd: 'where the file ends',
     endsBeforeNext: 'where the next disk begins',
-    endsBeforeUnlisted: (more) => `followed by ${more.toLocaleString('en')} byte${more === 1 ? '' : 's'} of the file, not listed`,
+    endsBeforeUnlisted: (more) => `followed by ${num(more)} byte${more === 1 ? '' : 's'} of the file, not listed`,
     noFindings: 'none',
     counted: (name, n) => `${name}: ${n}`,
     codes: { singleDensity: 'single density', densityByte: 'another density byte', countDiffers: "a sector count other than the first sector's", offTrack: 'C and H of another track', unformatted: 'unformatted track', noSector: 'a track whose first header the file cuts short', truncated: 'a track the end of the file cuts short', countZero: 'a track that a sector count of 0 ends', tooManyRecords: 'a track of more records than are read', joinsTrack: "a track that runs into another's records", overlapsTrack: "a track whose next header overlaps another's", surveyFull: 'a track past the records the survey lists', atDiskEnd: "a track at the disk's end" },
@@ -74,13 +74,16 @@ const words = {
     trackNote: { absent: 'absent', insideHeader: 'table entry inside the disk header', pastDiskSize: "table entry past the disk's size", nextDisk: "its offset is the disk's size, where the next disk begins", notATrack: "past the header's table", unformatted: 'unformatted', sameAs: (t) => `the records of track ${t}` },
     trackSector: (t, i, count) => `Track ${t}, sector ${i + 1} of ${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
-    sizeOf: (n, length, held) => `size code ${n}: ${128 << Math.min(n, 8)} bytes; ${length} stored${held < length ? `, of which the file holds ${held}` : ''}`,
+    sizeOf: (n, length, held) => `size code ${n}: ${num(sectorSize(n))} bytes; ${num(length)} stored${held < length ? `, of which the file holds ${num(held)}` : ''}`,
     statusOf: (s) => (s === 0 ? 'read without error' : `read status 0x${hex2(s)}`),
-    marks: (deleted, density) => [deleted === 0x10 ? 'deleted-data mark' : deleted ? `deleted byte 0x${hex2(deleted)}` : '', density === 0x40 ? 'single density' : density ? `density byte 0x${hex2(density)}` : 'double density'].filter(Boolean).join(', '),
+    marks: (deleted, density) => [deleted === state.format.deletedMark ? 'deleted-data mark' : deleted ? `deleted byte 0x${hex2(deleted)}` : '', density === state.format.singleDensity ? 'single density' : density ? `density byte 0x${hex2(density)}` : 'double density'].filter(Boolean).join(', '),
     partOf: (name, place, count) => `part of ${name}: sector ${place} of its ${count}`,
     missingSquare: (t, s, name, place, count) => `Track ${t}: C ${s.c} H ${s.h} R ${s.r} N ${s.n} is not on the disk; ${name} needs it as sector ${place} of its ${count}.`,
     trackFindings: 'the track',
     showBytes: 'Show its bytes',
+    recordAt: (header, data) => `its header at byte ${num(header)} of the file (0x${header.toString(16)}), its data at ${num(data)} (0x${data.toString(16)})`,
+    rawHeader: 'Header as stored', previousRecord: 'Previous record', nextRecord: 'Next record',
+    textAs: 'Text column', textAscii: 'ASCII and half-width katakana', textSjis: 'Shift-JIS',
     sectorTitle: (t, c, h, r, n) => `Bytes of track ${t}, sector C ${c} H ${h} R ${r} N ${n}`,
     recordTitle: (t, i, nth, c, h, r, n) => `Bytes of record ${i + 1} of track ${t}, the ${ordinal(nth)} with ID C ${c} H ${h} R ${r} N ${n}`,
     noBytes: 'The sector holds no bytes the reader can read.',
@@ -114,9 +117,9 @@ const words = {
     file: 'ファイル', length: '長さ', cut: '切り出し', onTheMap: '地図', download: 'ダウンロード',
     downloadAll: 'すべてを ZIP でダウンロード',
     messagesTitle: 'プログラムのメッセージ',
-    bytes: (n) => `${n.toLocaleString('ja')} バイト`,
+    bytes: (n) => `${num(n)} バイト`,
     whole: '完全',
-    short: (got, length) => `不完全: ${length} バイト中 ${got} バイトを読み、残りは 0`,
+    short: (got, length) => `不完全: ${num(length)} バイト中 ${num(got)} バイトを読み、残りは 0`,
     none: 'なし: 最初のセクタを読めません',
     unwritten: '読めましたが、書き込めませんでした',
     markOnMap: (name) => `${name} を示す`,
@@ -124,13 +127,13 @@ const words = {
     empty: 'ファイルが空です。D88 イメージではありません。何も切り出していません。',
     notD88: (why) => `このファイルは D88 イメージではありません: ${why}。何も切り出していません。`,
     noHeader: '完全なディスクヘッダが一つもありません',
-    badSize: (size, length) => `最初のディスクヘッダのサイズは ${size} バイトですが、ファイルは ${length} バイトです`,
+    badSize: (size, length) => `最初のディスクヘッダのサイズは ${num(size)} バイトですが、ファイルは ${num(length)} バイトです`,
     notWexel: 'このイメージは WEXEL ディスク X1 版ではありません。最初のディスクのブートセクタに署名 "Wexel X1 diskSys" がありません。何も切り出していません。地図にはイメージの中身を示します。',
     allWhole: '11 個のファイルをすべて完全に切り出しました。',
     someShort: (n) => `11 個のうち ${n} 個のファイルは完全には切り出せませんでした。`,
     disksTitle: 'ファイルの中のディスク',
     diskCount: (n) => (n === 1 ? 'このファイルには 1 枚のディスクがあります。' : `このファイルには ${n} 枚のディスクがあります。見るディスクを選んでください:`),
-    disksListed: (n, more) => `${n} 枚のディスクを示します。ファイルにはその後にさらに ${more.toLocaleString('ja')} バイトありますが、それは示しません。見るディスクを選んでください:`,
+    disksListed: (n, more) => `${n} 枚のディスクを示します。ファイルにはその後にさらに ${num(more)} バイトありますが、それは示しません。見るディスクを選んでください:`,
     disksRepeat: (n, from) => `このファイルには ${n} 枚のディスクがありますが、ディスク ${from === n - 1 ? from : `${from}–${n - 1}`} はディスク ${from - 1} のヘッダの繰り返しです (サイズが 0 のため同じヘッダに戻ります)。`,
     diskButton: (i, name) => `ディスク ${i + 1}: ${name}`,
     noName: '(名前なし)',
@@ -141,10 +144,10 @@ const words = {
     mediaValue: (byte, name) => `0x${hex2(byte)} (${name})`,
     protectedYes: '書き込み保護あり', protectedNo: '書き込み保護なし',
     protectByte: (b) => `書き込み保護バイト 0x${hex2(b)}`,
-    tableForm: (entries, size) => `トラック表 ${entries} 項目、ヘッダ ${size} バイト`,
+    tableForm: (entries, size) => `トラック表 ${entries} 項目、ヘッダ ${num(size)} バイト`,
     endsAtFileEnd: 'ファイルの終わり',
     endsBeforeNext: '次のディスクの始まり',
-    endsBeforeUnlisted: (more) => `この後にファイルの ${more.toLocaleString('ja')} バイトが続きますが、示しません`,
+    endsBeforeUnlisted: (more) => `この後にファイルの ${num(more)} バイトが続きますが、示しません`,
     noFindings: 'なし',
     counted: (name, n) => `${name}: ${n}`,
     codes: { singleDensity: '単密度', densityByte: 'その他の密度バイト', countDiffers: '最初のセクタと異なるセクタ数', offTrack: '別のトラックの C と H', unformatted: '未フォーマットのトラック', noSector: '最初のヘッダの途中でファイルが終わるトラック', truncated: 'ファイルの終わりで途切れたトラック', countZero: 'セクタ数 0 で終わるトラック', tooManyRecords: '読みきれないほどレコードの多いトラック', joinsTrack: '別のトラックのレコードに入り込むトラック', overlapsTrack: '次のヘッダが別のトラックのヘッダと重なるトラック', surveyFull: '調査が示すレコードの数を超えたトラック', atDiskEnd: 'ディスクの終わりにあるトラック' },
@@ -164,13 +167,16 @@ const words = {
     trackNote: { absent: 'なし', insideHeader: 'ヘッダの中を指す項目', pastDiskSize: 'ディスクのサイズより後を指す項目', nextDisk: 'ディスクのサイズ、次のディスクの先頭を指す項目', notATrack: 'ヘッダの表より後', unformatted: '未フォーマット', sameAs: (t) => `トラック ${t} のレコード` },
     trackSector: (t, i, count) => `トラック ${t}、セクタ ${i + 1}/${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
-    sizeOf: (n, length, held) => `サイズコード ${n}: ${128 << Math.min(n, 8)} バイト。格納 ${length} バイト${held < length ? `、うちファイルにあるのは ${held} バイト` : ''}`,
+    sizeOf: (n, length, held) => `サイズコード ${n}: ${num(sectorSize(n))} バイト。格納 ${num(length)} バイト${held < length ? `、うちファイルにあるのは ${num(held)} バイト` : ''}`,
     statusOf: (s) => (s === 0 ? 'エラーなしで読み取り' : `読み取り状態 0x${hex2(s)}`),
-    marks: (deleted, density) => [deleted === 0x10 ? '削除データマーク' : deleted ? `削除バイト 0x${hex2(deleted)}` : '', density === 0x40 ? '単密度' : density ? `密度バイト 0x${hex2(density)}` : '倍密度'].filter(Boolean).join('、'),
+    marks: (deleted, density) => [deleted === state.format.deletedMark ? '削除データマーク' : deleted ? `削除バイト 0x${hex2(deleted)}` : '', density === state.format.singleDensity ? '単密度' : density ? `密度バイト 0x${hex2(density)}` : '倍密度'].filter(Boolean).join('、'),
     partOf: (name, place, count) => `${name} の一部: ${count} セクタ中 ${place} 番目`,
     missingSquare: (t, s, name, place, count) => `トラック ${t}: C ${s.c} H ${s.h} R ${s.r} N ${s.n} はディスクにありません。${name} の ${count} セクタ中 ${place} 番目です。`,
     trackFindings: 'トラック',
     showBytes: 'バイトを表示',
+    recordAt: (header, data) => `ヘッダはファイルの ${num(header)} バイト目 (0x${header.toString(16)})、データは ${num(data)} バイト目 (0x${data.toString(16)})`,
+    rawHeader: '格納どおりのヘッダ', previousRecord: '前のレコード', nextRecord: '次のレコード',
+    textAs: '文字の列', textAscii: 'ASCII と半角カナ', textSjis: 'シフト JIS',
     sectorTitle: (t, c, h, r, n) => `トラック ${t}、セクタ C ${c} H ${h} R ${r} N ${n} のバイト`,
     recordTitle: (t, i, nth, c, h, r, n) => `トラック ${t} のレコード ${i + 1} (ID C ${c} H ${h} R ${r} N ${n} の ${nth} 番目) のバイト`,
     noBytes: 'このセクタには読めるバイトがありません。',
@@ -182,6 +188,21 @@ const words = {
     restAbsent: (a, b) => `トラック ${a}〜${b}: なし`,
   },
 };
+
+// One way of writing a number for each language, made once, as the
+// first use of a locale's rules is slow: 29,440 everywhere.
+const numberFormats = { en: new Intl.NumberFormat('en'), ja: new Intl.NumberFormat('ja') };
+
+function num(n) {
+  return numberFormats[state.language].format(n);
+}
+
+// The bytes a size code stands for, as the module gives them; codes past
+// the largest it lists are shown as that one.
+function sectorSize(n) {
+  const sizes = state.format.sectorSizes;
+  return sizes[Math.min(n, sizes.length - 1)];
+}
 
 function hex2(value) {
   return value.toString(16).padStart(2, '0');
