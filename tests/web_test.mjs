@@ -476,11 +476,11 @@ for (const name of wanted) {
         assert.ok(stops.length >= 30, `only ${stops.length} stops: ${stops.join(', ')}`);
         assert.deepEqual(hidden, []);
         // Marking a file by the keys leaves the focus on its button.
-        await page.$eval('#files tbody', (body) => { body.dataset.drawn = 'before'; });
+        await page.$eval('#files tbody tr', (tr) => { tr.dataset.drawn = 'before'; });
         await page.focus('#files tbody tr[data-file="PAGE01"] button');
         await page.keyboard.press('Enter');
         assert.equal(await page.evaluate(() => window.wexelcutPage.current().marked), 'PAGE01');
-        assert.equal(await page.$eval('#files tbody tr', (tr) => tr.parentElement.dataset.drawn), 'before', 'the table is not rebuilt');
+        assert.equal(await page.$eval('#files tbody tr', (tr) => tr.dataset.drawn), 'before', 'the table is not rebuilt');
         assert.equal(await page.$$eval('#files button[aria-pressed="true"]', (bs) => bs.length), 1);
         assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]),
           ['Mark PAGE01', 'true']);
@@ -735,6 +735,80 @@ for (const name of wanted) {
         assert.ok(contrast(colours.text, colours.background) >= 4.5, `${scheme} text`);
         assert.ok(contrast(colours.muted, colours.background) >= 4.5, `${scheme} muted text`);
       }
+      await page.close();
+    });
+
+    await t.test('forced colours: the map and the legend in the system colours, the kinds told by glyphs', async () => {
+      // Chromium emulates forced colours over CDP (puppeteer's own call
+      // knows only some media features); Firefox has them from a
+      // preference, in a browser of its own.
+      let own = null;
+      if (name === 'firefox') {
+        own = await puppeteer.launch({ headless: true, ...options, extraPrefsFirefox: { 'browser.display.document_color_use': 2 } });
+      }
+      const { page, errors } = await openPage(own ?? browser);
+      t.after(() => own?.close());
+      if (!own) {
+        try {
+          const cdp = await page.createCDPSession();
+          await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+        } catch (error) {
+          console.log(`# ${name}: forced colours cannot be emulated here (${error.message.split('\n')[0]}); this check is skipped`);
+          await page.close();
+          return;
+        }
+      }
+      if (!await page.evaluate(() => matchMedia('(forced-colors: active)').matches)) {
+        console.log(`# ${name}: forced colours are not on in this browser; this check is skipped`);
+        await page.close();
+        return;
+      }
+      assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
+      await openImage(page, images.flawed);
+      const seen = await page.evaluate(() => {
+        const hex = (css) => `#${css.match(/\d+/g).slice(0, 3).map((c) => Number(c).toString(16).padStart(2, '0')).join('')}`;
+        const system = (name) => {
+          const e = document.createElement('span');
+          e.style.cssText = `forced-color-adjust: none; color: ${name}`;
+          document.body.append(e);
+          const colour = hex(getComputedStyle(e).color);
+          e.remove();
+          return colour;
+        };
+        const map = window.wexelcutPage.map();
+        const g = document.getElementById('map').getContext('2d');
+        const ratio = window.devicePixelRatio || 1;
+        const pixel = (x, y) => `#${[...g.getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data].slice(0, 3).map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+        const cells = map.rows.flatMap((r) => r.cells);
+        const ok = cells.find((c) => c.kind === 'ok');
+        const crc = cells.find((c) => c.kind === 'crc');
+        return {
+          palette: window.wexelcutPage.palette(),
+          system: Object.fromEntries(['Canvas', 'CanvasText', 'GrayText', 'Highlight', 'LinkText'].map((n) => [n, system(n)])),
+          swatches: Object.fromEntries([...document.querySelectorAll('#legend .swatch')].slice(0, 6)
+            .map((s) => [s.className.replace('swatch ', ''), [hex(getComputedStyle(s).backgroundColor), s.textContent]])),
+          okPixel: pixel(ok.x + ok.w / 2, ok.y + ok.h / 2),
+          crcEdge: pixel(crc.x + 1, crc.y + crc.h / 2),
+          crcCentre: pixel(crc.x + crc.w / 2, crc.y + crc.h / 2),
+          background: pixel(1, 1),
+        };
+      });
+      const { palette, system } = seen;
+      assert.equal(palette.background, system.Canvas);
+      assert.equal(palette.text, system.CanvasText);
+      assert.equal(palette.muted, system.GrayText);
+      assert.equal(palette.ok, system.CanvasText);
+      assert.equal(palette.crc, system.Highlight);
+      assert.equal(palette['odd-length'], system.LinkText);
+      assert.equal(seen.background, system.Canvas, 'the map drawn on Canvas');
+      assert.equal(seen.okPixel, system.CanvasText, 'a whole sector in CanvasText');
+      assert.equal(seen.crcEdge, system.Highlight, 'a CRC error in Highlight');
+      assert.equal(seen.crcCentre, system.Canvas, "its glyph, ×, in Canvas");
+      assert.deepEqual(seen.swatches.ok, [system.CanvasText, '']);
+      assert.deepEqual(seen.swatches.crc, [system.Highlight, '×']);
+      assert.deepEqual(seen.swatches['odd-length'], [system.LinkText, '╱']);
+      await axe(page, 'forced colours');
+      assert.deepEqual(errors, []);
       await page.close();
     });
 

@@ -27,9 +27,16 @@ function squareWidth(n) {
   return 8 + 4 * Math.min(n, 3);
 }
 
+// The map's colours as the page's styles resolve them, written #rrggbb:
+// its own in light and dark mode, the system's (Canvas, CanvasText,
+// Highlight...) when forced colours are on.
 function palette() {
-  const style = getComputedStyle(document.documentElement);
-  const colour = (name) => style.getPropertyValue(`--${name}`).trim();
+  const probe = $('colour-probe');
+  const colour = (name) => {
+    probe.style.color = `var(--${name})`;
+    const [r, g, b] = getComputedStyle(probe).color.match(/\d+(\.\d+)?/g).map(Number);
+    return `#${[r, g, b].map((c) => hex2(Math.round(c))).join('')}`;
+  };
   return {
     background: colour('map-background'), text: colour('text'), muted: colour('muted'),
     cue: colour('cue'), marked: colour('marked'),
@@ -150,7 +157,8 @@ function drawMap() {
   const g = $('map').getContext('2d');
   const ratio = window.devicePixelRatio || 1;
   g.setTransform(ratio, 0, 0, ratio, 0, 0);
-  const colours = palette();
+  state.colours ??= palette();
+  const colours = state.colours;
   const { width, height, rows } = state.map;
   g.fillStyle = colours.background;
   g.fillRect(0, 0, width, height);

@@ -41,5 +41,6 @@ const state = {
   lastInput: 'keys',
   detailsFolded: false,
   format: null,  // what the module says of the format
+  colours: null,  // the map's palette, read again when the colour scheme changes
   textAs: 'ascii',  // the hex view's text column: 'ascii' or 'sjis'
 };
