@@ -324,6 +324,20 @@ int D88Image::readRecordData(int track, int index, std::uint8_t* dest, int capac
     return 0;
 }
 
+bool D88Image::readRecordHeader(int track, int index, std::uint8_t* dest, std::int64_t& at)
+{
+    TrackWalk walk(*this, track);
+    SectorRecord record;
+    for (int place = 0; index >= 0 && walk.next(record); ++place) {
+        if (place == index) {
+            at = record.dataOffset - kSectorHeaderSize;
+            const std::size_t got = readAt(at, dest, kSectorHeaderSize);
+            return got == kSectorHeaderSize && !readFailed;
+        }
+    }
+    return false;
+}
+
 // Unlike readSector, the listing does not stop at a sector count of 0: it
 // then goes on until the capacity is used up or the file ends.
 int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)

@@ -165,6 +165,11 @@ public:
     // delivered, 0 when the walk ends before that record or a read failed.
     int readRecordData(int track, int index, std::uint8_t* dest, int capacity);
 
+    // Copies the sector header of that same record, its kSectorHeaderSize
+    // bytes as stored, to dest, and sets `at` to where it lies in the file.
+    // False when the walk ends before that record or a read failed.
+    bool readRecordHeader(int track, int index, std::uint8_t* dest, std::int64_t& at);
+
     // Reads `length` bytes of consecutive sectors of size code n, starting at
     // ID (c, h, r, n) in track `track` and going on across sides and
     // cylinders. Returns `length`, or the bytes of the whole sectors read

@@ -241,7 +241,7 @@ readme() {
     eval "${commands[6]}"
     eval "${commands[7]}"
     set +x
-    [ -f build-web/site/index.html ] && [ -f build-web/site/fflate.js ]
+    [ -f build-web/site/index.html ]
     grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' build/CMakeCache.txt
     [ "$(ls PAGE?? ENDING | wc -l)" -eq 11 ]
     grep -q '^cutting \.\.\. ENDING$' demo.out

@@ -386,6 +386,69 @@ const RecordCase kRecordCases[] = {
 INSTANTIATE_TEST_SUITE_P(Reader, RecordByPlace, testing::ValuesIn(kRecordCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A record's header by its place ---------------------------------------
+
+struct HeaderCase {
+    const char* name;
+    std::function<Bytes()> image;
+    int track, index;
+    bool found;
+    std::int64_t at;  // where the header lies
+    Bytes header;     // its bytes as stored
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeaderByPlace : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderByPlace, CopiesThatRecordsHeader)
+{
+    const HeaderCase& p = GetParam();
+    TestImage t(p.image());
+    std::uint8_t dest[kSectorHeaderSize + 4];
+    std::memset(dest, 0xEE, sizeof dest);
+    std::int64_t at = -2;
+    ASSERT_EQ(t.image.readRecordHeader(p.track, p.index, dest, at), p.found);
+    if (p.found) {
+        EXPECT_EQ(at, p.at);
+        EXPECT_EQ(Bytes(dest, dest + kSectorHeaderSize), p.header);
+    }
+    for (std::size_t i = kSectorHeaderSize; i < sizeof dest; ++i) {
+        ASSERT_EQ(dest[i], 0xEE) << "byte " << i << " written past the header";
+    }
+}
+
+// One record with every flag field set.
+Bytes flaggedRecord()
+{
+    Sector s = sectorOf(1, kA);
+    s.density = 0x40;
+    s.deleted = 0x10;
+    s.status = 0xB0;
+    return oneTrack({s});
+}
+
+// A table: one row to a line. The track starts right after the disk
+// header, at 688; its records hold 128, 256, 256 and 300 bytes.
+// clang-format off
+const HeaderCase kHeaderCases[] = {
+    {"First", repeatedIdTrack, 0, 0, true, 688, {0, 0, 1, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0}},
+    {"SecondOfARepeatedId", repeatedIdTrack, 0, 2, true, 1104, {0, 0, 5, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+    {"Last", repeatedIdTrack, 0, 3, true, 1376, {0, 0, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x2C, 1}},
+    {"FlagsAsStored", flaggedRecord, 0, 0, true, 688, {0, 0, 1, 1, 1, 0, 0x40, 0x10, 0xB0, 0, 0, 0, 0, 0, 0, 1}},
+    {"PastTheLastRecord", repeatedIdTrack, 0, 4, false, 0, {}},
+    {"IndexNegative", repeatedIdTrack, 0, -1, false, 0, {}},
+    {"AbsentTrack", repeatedIdTrack, 1, 0, false, 0, {}},
+    {"FileEndsInsideTheHeader", [] { return truncated(repeatedIdTrack(), 580); }, 0, 2, false, 0, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Reader, HeaderByPlace, testing::ValuesIn(kHeaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The track checks ----------------------------------------------------
 
 struct TrackCheckCase {

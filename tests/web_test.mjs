@@ -127,6 +127,11 @@ function makeImages() {
   problems[recordAt(3, 11) + 2] = 4;
   le32(problems, 0x20 + 4 * 80, problems.length);
   write('problems', problems);
+  // Text in the boot sector: ASCII, half-width katakana (ｱｲｳ), and 漢字 in
+  // Shift-JIS.
+  const kana = disk({ name: 'KANA', tracks: 2 });
+  kana.set([0x41, 0x42, 0x43, 0xb1, 0xb2, 0xb3, 0x8a, 0xbf, 0x8e, 0x9a], recordAt(0, 0) + 16);
+  write('kana', kana);
   // 200 disks of 960 bytes: 64 are listed, and 136 * 960 bytes follow them.
   write('many', Buffer.concat(Array.from({ length: 200 }, () => disk({ name: 'MANY', tracks: 1, sectors: 1 }))));
   // A disk, then a header whose size of 0 leads back to itself: the scan
@@ -186,13 +191,28 @@ after(() => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
+// The page's size. setViewport sends browsingContext.setViewport and
+// emulation.setScreenOrientationOverride together; Firefox ESR 140 knows
+// only the first, which is all a size needs: its refusal of the second is
+// let pass, and the size is checked instead. (Firefox's window sized at
+// launch is no way round it: headless, it is never narrower than 500 px.)
+async function sized(page, viewport) {
+  try {
+    await page.setViewport(viewport);
+  } catch (error) {
+    if (!/setScreenOrientationOverride|unknown command/i.test(error.message)) throw error;
+    console.log(`# the browser refused part of setViewport (${error.message}); the size is checked`);
+  }
+}
+
 async function openPage(browser, url = base, viewport = { width: 1280, height: 800 }) {
   const page = await browser.newPage();
-  await page.setViewport(viewport);
+  await sized(page, viewport);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
   await page.waitForSelector('body[data-state="ready"]', { timeout: 60000 });
+  assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [viewport.width, viewport.height], 'the page\'s size');
   return { page, errors };
 }
 
@@ -248,7 +268,7 @@ async function mapCells(page) {
 // The bytes the hex view shows.
 async function hexShown(page) {
   const hex = await page.$eval('#hex', (e) => e.textContent);
-  return Buffer.from(hex.split('\n').flatMap((line) => line.slice(6, 53).trim().split(' ').map((b) => parseInt(b, 16))));
+  return Buffer.from(hex.split('\n').flatMap((line) => line.slice(6).split('  ')[0].trim().split(' ').map((b) => parseInt(b, 16))));
 }
 
 // The disk summary's rows: each term with its values.
@@ -262,6 +282,56 @@ async function summaryRows(page) {
     }
     return rows;
   });
+}
+
+// Tabs through every focus stop of the page from its start, and gives
+// those that something covers where they stand once focused: the centre
+// of the part of each in view (of its first line box, inside the boxes
+// that clip it and the window) must hit the stop itself, what it holds,
+// or its label.
+async function hiddenStops(page) {
+  await page.evaluate(() => {
+    document.activeElement?.blur();
+    window.scrollTo(0, 0);
+  });
+  const stops = [];
+  const hidden = [];
+  for (let i = 0; i < 200; ++i) {
+    await page.keyboard.press('Tab');
+    const seen = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const e = document.activeElement;
+      if (!e || e === document.body || e.dataset.stopSeen) return resolve(null);
+      e.dataset.stopSeen = 'yes';
+      // Past the last stop, Firefox's Tab would go on to its own window and
+      // not come back: the walk ends there.
+      const all = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+        .filter((s) => s.tabIndex >= 0 && !s.disabled && s.getClientRects().length > 0);
+      const last = all.at(-1) === e;
+      const name = `${e.tagName.toLowerCase()}${e.id ? `#${e.id}` : ''} ${(e.textContent || e.getAttribute('aria-label') || '').trim().slice(0, 30)}`;
+      const box = e.getClientRects()[0] ?? e.getBoundingClientRect();
+      let [left, top, right, bottom] = [box.left, box.top, box.right, box.bottom];
+      const clip = (b) => {
+        left = Math.max(left, b.left); top = Math.max(top, b.top);
+        right = Math.min(right, b.right); bottom = Math.min(bottom, b.bottom);
+      };
+      for (let up = e.parentElement; up; up = up.parentElement) {
+        if (getComputedStyle(up).overflow !== 'visible') clip(up.getBoundingClientRect());
+      }
+      clip({ left: 0, top: 0, right: innerWidth, bottom: innerHeight });
+      if (right - left < 1 || bottom - top < 1) return resolve({ name, e: 'out of view', last });
+      const hit = document.elementsFromPoint((left + right) / 2, (top + bottom) / 2)[0];
+      const label = e.closest('label');
+      const ok = hit && (hit === e || e.contains(hit) || (label && label.contains(hit)));
+      resolve({ name, over: ok ? null : `${hit?.tagName.toLowerCase()}#${hit?.id ?? ''}`, last });
+    })));
+    if (!seen) break;
+    stops.push(seen.name);
+    if (seen.over || seen.e) hidden.push(`${seen.name}: ${seen.over ?? seen.e}`);
+    if (seen.last) break;
+  }
+  await page.$$eval('[data-stop-seen]', (all) => all.forEach((e) => delete e.dataset.stopSeen));
+  assert.ok(await page.evaluate(() => document.hasFocus()), 'the page has the keys again');
+  return { stops, hidden };
 }
 
 function contrast(a, b) {
@@ -296,6 +366,10 @@ for (const name of wanted) {
       for (const row of table) {
         assert.ok((await fetched(page, row.href)).equals(expected.files.get(row.name)), `${row.name} holds other bytes`);
       }
+      // The worker writes the ZIP when it is first asked for.
+      assert.equal(await page.$eval('#all', (a) => a.download), '');
+      await page.click('#all');
+      await page.waitForFunction(() => document.getElementById('all').download === 'wexel-x1-files.zip');
       const zip = unzipSync(new Uint8Array(await fetched(page, await page.$eval('#all', (a) => a.href))));
       assert.deepEqual(Object.keys(zip).sort(), [...expected.files.keys()].sort());
       for (const [file, bytes] of Object.entries(zip)) assert.ok(Buffer.from(bytes).equals(expected.files.get(file)), file);
@@ -305,8 +379,7 @@ for (const name of wanted) {
       assert.equal(cells.filter((c) => c.files.join(' ') === 'PAGE04 PAGE05').length, 57);
       // The boot sector's bytes, shown first, are the image's.
       const image = fs.readFileSync(images.whole);
-      const hex = await page.$eval('#hex', (e) => e.textContent);
-      const shown = Buffer.from(hex.split('\n').flatMap((line) => line.slice(6, 53).trim().split(' ').map((b) => parseInt(b, 16))));
+      const shown = await hexShown(page);
       assert.ok(shown.equals(image.subarray(0x2b0 + 16, 0x2b0 + 16 + 256)), 'the boot sector as shown');
       assert.ok((await fetched(page, await page.$eval('#sector-download', (a) => a.href))).equals(shown));
       await axe(page, 'the Wexel image');
@@ -323,7 +396,8 @@ for (const name of wanted) {
       assert.deepEqual([...expected.short.keys()].sort(), ['PAGE03', 'PAGE07']);
       for (const row of await rows(page)) {
         const got = expected.short.get(row.name);
-        assert.equal(row.cut, got === undefined ? 'whole' : `short: ${got} of ${expected.files.get(row.name).length} bytes read, the rest zero`, row.name);
+        const [gotText, length] = [got ?? 0, expected.files.get(row.name).length].map((n) => n.toLocaleString('en'));
+        assert.equal(row.cut, got === undefined ? 'whole' : `short: ${gotText} of ${length} bytes read, the rest zero`, row.name);
         assert.ok((await fetched(page, row.href)).equals(expected.files.get(row.name)), row.name);
       }
       assert.equal(await page.$eval('#messages', (e) => e.textContent), expected.merged.trimEnd());
@@ -403,6 +477,142 @@ for (const name of wanted) {
       assert.ok(square <= box[0] && square > 0, `the square's bottom at ${square}, the sheet's top at ${box[0]}`);
       await axe(page, 'a phone');
       await page.screenshot({ path: path.join(out, `web-${name}-phone.png`) });
+      await page.close();
+    });
+
+    for (const [width, height] of [[390, 844], [320, 256]]) {
+      await t.test(`at ${width}×${height} no focus stop is covered, and rebuilt controls keep the focus`, async () => {
+        const { page, errors } = await openPage(browser, base, { width, height });
+        await openImage(page, images.whole);
+        const { stops, hidden } = await hiddenStops(page);
+        assert.ok(stops.length >= 30, `only ${stops.length} stops: ${stops.join(', ')}`);
+        assert.deepEqual(hidden, []);
+        // Marking a file by the keys leaves the focus on its button.
+        await page.$eval('#files tbody tr', (tr) => { tr.dataset.drawn = 'before'; });
+        await page.focus('#files tbody tr[data-file="PAGE01"] button');
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(() => window.wexelcutPage.current().marked), 'PAGE01');
+        assert.equal(await page.$eval('#files tbody tr', (tr) => tr.dataset.drawn), 'before', 'the table is not rebuilt');
+        assert.equal(await page.$$eval('#files button[aria-pressed="true"]', (bs) => bs.length), 1);
+        assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]),
+          ['Mark PAGE01', 'true']);
+        // So does a change of language, which rewrites the table.
+        await page.select('#language', 'ja');
+        await page.focus('#files tbody tr[data-file="PAGE02"] button');
+        await page.select('#language', 'en');
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Mark PAGE02');
+        // Another disk: its button keeps the focus, and the status ends.
+        await openImage(page, images.two);
+        await page.focus('#disk-list li:nth-child(2) button');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().disk);
+        await page.waitForFunction(() => document.body.dataset.busy === 'no');
+        assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]),
+          ['Disk 2: (no name)', 'true']);
+        assert.equal(await page.$eval('#status-text', (e) => e.textContent), 'two.d88: done.');
+        assert.equal(await page.$eval('#progress', (e) => e.hidden), true);
+        assert.deepEqual((await hiddenStops(page)).hidden, []);
+        assert.deepEqual(errors, []);
+        await page.close();
+      });
+    }
+
+    await t.test('the last input, pointer or keys, decides what the details show; only keys are spoken', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.whole);
+      assert.equal(await page.$eval('#details', (e) => e.hidden), true, 'the details before the map is used');
+      await page.evaluate(() => {
+        window.spoken = 0;
+        new MutationObserver((changes) => { window.spoken += changes.length; })
+          .observe(document.getElementById('map-said'), { childList: true, characterData: true, subtree: true });
+      });
+      const centres = await page.evaluate(() => {
+        document.getElementById('map-scroll').scrollIntoView();
+        const box = document.getElementById('map').getBoundingClientRect();
+        return window.wexelcutPage.map().rows.slice(0, 3).flatMap((row) => row.cells)
+          .map((c) => [box.left + c.x + c.w / 2, box.top + c.y + c.h / 2]);
+      });
+      for (const [x, y] of centres.slice(0, 40)) await page.mouse.move(x, y);
+      assert.equal(await page.evaluate(() => window.spoken), 0, 'a sweep of the mouse is not spoken');
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /Track 2, sector 8 of 16/);
+      await page.focus('#map');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      // The pointer still rests on track 2; the keys moved last.
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /Track 0, sector 3 of 16/);
+      assert.equal(await page.$eval('#map-said', (e) => e.textContent), 'track 0 sector 3: ok');
+      assert.ok(await page.evaluate(() => window.spoken) >= 2);
+      await page.mouse.move(...centres[20]);
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /Track 1, sector 5 of 16/);
+      // Folded, the details keep their title and lose their body.
+      await page.click('#fold-details');
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('details-body').hidden,
+        document.getElementById('fold-details').getAttribute('aria-expanded')]), [true, 'false']);
+      await page.click('#fold-details');
+      assert.equal(await page.$eval('#details-body', (e) => e.hidden), false);
+      await axe(page, 'the details in use');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test("the bytes' view: the record's place and header, its neighbours, katakana and Shift-JIS", async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.kana);
+      const row = async (n) => (await page.$eval('#hex', (e) => e.textContent)).split('\n')[n];
+      assert.equal(await row(0), '0000  41 42 43 b1 b2 b3 8a bf 8e 9a 0a 0b 0c 0d 0e 0f  ABCｱｲｳ.ｿ........');
+      assert.equal(await page.$eval('#sector-place', (e) => e.textContent), 'its header at byte 688 of the file (0x2b0), its data at 704 (0x2c0)');
+      assert.equal(await page.$eval('#sector-header', (e) => e.textContent), '00 00 01 01 10 00 00 00 00 00 00 00 00 00 00 01');
+      assert.equal(await page.$eval('#previous-record', (b) => b.disabled), true);
+      await page.select('#text-as', 'sjis');
+      assert.equal(await row(0), '0000  41 42 43 b1 b2 b3 8a bf 8e 9a 0a 0b 0c 0d 0e 0f  ABCｱｲｳ漢字......');
+      await page.select('#text-as', 'ascii');
+      // The next record: its bytes, place and header, and the map's cursor on it.
+      await page.focus('#next-record');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.index === 1);
+      assert.equal(await page.$eval('#sector-title', (e) => e.textContent), 'Bytes of track 0, sector C 0 H 0 R 2 N 1');
+      assert.equal(await page.$eval('#sector-place', (e) => e.textContent), 'its header at byte 960 of the file (0x3c0), its data at 976 (0x3d0)');
+      assert.equal(await page.$eval('#sector-header', (e) => e.textContent), '00 00 02 01 10 00 00 00 00 00 00 00 00 00 00 01');
+      assert.equal(await row(0), '0000  07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16  ................');
+      assert.deepEqual(await page.evaluate(() => {
+        const { cursor } = window.wexelcutPage.current();
+        return window.wexelcutPage.map().rows[cursor.row].cells[cursor.cell].index;
+      }), 1);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'next-record');
+      assert.equal(await page.$eval('#previous-record', (b) => b.disabled), false);
+      await page.click('#previous-record');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.index === 0);
+      // On a phone, rows of fewer bytes: the box never scrolls sideways.
+      await sized(page, { width: 390, height: 844 });
+      await page.waitForFunction(() => document.getElementById('hex').textContent.split('\n')[0].length < 50);
+      assert.match(await row(0), /^0000  41 42 43 b1( b2 b3 8a bf)?  ABCｱ(ｲｳ.ｿ)?$/);
+      const image = fs.readFileSync(images.kana);
+      assert.ok((await hexShown(page)).equals(image.subarray(recordAt(0, 0) + 16, recordAt(0, 0) + 16 + 256)), 'the bytes in shorter rows');
+      const box = await page.$eval('#hex', (e) => [e.scrollWidth, e.clientWidth]);
+      assert.ok(box[0] <= box[1], `the bytes' box holds ${box[0]} px in ${box[1]}`);
+      await axe(page, "the bytes' view");
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('table headings break between words only, in English and in Japanese', async () => {
+      const { page } = await openPage(browser, base, { width: 320, height: 600 });
+      await openImage(page, images.damaged);
+      for (const language of ['en', 'ja']) {
+        await page.select('#language', language);
+        const broken = await page.$$eval('#files th', (ths) => ths.flatMap((th) => {
+          const text = th.firstChild;
+          const words = [...text.textContent.matchAll(/\S+/g)];
+          return words.filter((w) => {
+            const range = document.createRange();
+            range.setStart(text, w.index);
+            range.setEnd(text, w.index + w[0].length);
+            return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+          }).map((w) => w[0]);
+        }));
+        assert.deepEqual(broken, [], `${language}: headings broken inside a word`);
+      }
+      await page.select('#language', 'en');
       await page.close();
     });
 
@@ -801,11 +1011,89 @@ for (const name of wanted) {
       await page.close();
     });
 
+    await t.test('forced colours: the map and the legend in the system colours, the kinds told by glyphs', async () => {
+      // Chromium emulates forced colours over CDP (puppeteer's own call
+      // knows only some media features); Firefox has them from a
+      // preference, in a browser of its own.
+      let own = null;
+      if (name === 'firefox') {
+        own = await puppeteer.launch({ headless: true, ...options, extraPrefsFirefox: { 'browser.display.document_color_use': 2 } });
+      }
+      const { page, errors } = await openPage(own ?? browser);
+      t.after(() => own?.close());
+      if (!own) {
+        try {
+          const cdp = await page.createCDPSession();
+          await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+        } catch (error) {
+          console.log(`# ${name}: forced colours cannot be emulated here (${error.message.split('\n')[0]}); this check is skipped`);
+          await page.close();
+          return;
+        }
+      }
+      if (!await page.evaluate(() => matchMedia('(forced-colors: active)').matches)) {
+        console.log(`# ${name}: forced colours are not on in this browser; this check is skipped`);
+        await page.close();
+        return;
+      }
+      assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
+      await openImage(page, images.flawed);
+      const seen = await page.evaluate(() => {
+        const hex = (css) => `#${css.match(/\d+/g).slice(0, 3).map((c) => Number(c).toString(16).padStart(2, '0')).join('')}`;
+        const system = (name) => {
+          const e = document.createElement('span');
+          e.style.cssText = `forced-color-adjust: none; color: ${name}`;
+          document.body.append(e);
+          const colour = hex(getComputedStyle(e).color);
+          e.remove();
+          return colour;
+        };
+        const map = window.wexelcutPage.map();
+        const g = document.getElementById('map').getContext('2d');
+        const ratio = window.devicePixelRatio || 1;
+        const pixel = (x, y) => `#${[...g.getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data].slice(0, 3).map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+        const cells = map.rows.flatMap((r) => r.cells);
+        const ok = cells.find((c) => c.kind === 'ok');
+        const crc = cells.find((c) => c.kind === 'crc');
+        return {
+          palette: window.wexelcutPage.palette(),
+          system: Object.fromEntries(['Canvas', 'CanvasText', 'GrayText', 'Highlight', 'LinkText'].map((n) => [n, system(n)])),
+          swatches: Object.fromEntries([...document.querySelectorAll('#legend .swatch')].slice(0, 6)
+            .map((s) => [s.className.replace('swatch ', ''), [hex(getComputedStyle(s).backgroundColor), s.textContent]])),
+          okPixel: pixel(ok.x + ok.w / 2, ok.y + ok.h / 2),
+          crcEdge: pixel(crc.x + 1, crc.y + crc.h / 2),
+          crcCentre: pixel(crc.x + crc.w / 2, crc.y + crc.h / 2),
+          background: pixel(1, 1),
+        };
+      });
+      const { palette, system } = seen;
+      assert.equal(palette.background, system.Canvas);
+      assert.equal(palette.text, system.CanvasText);
+      assert.equal(palette.muted, system.GrayText);
+      assert.equal(palette.ok, system.CanvasText);
+      assert.equal(palette.crc, system.Highlight);
+      assert.equal(palette['odd-length'], system.LinkText);
+      assert.equal(seen.background, system.Canvas, 'the map drawn on Canvas');
+      assert.equal(seen.okPixel, system.CanvasText, 'a whole sector in CanvasText');
+      assert.equal(seen.crcEdge, system.Highlight, 'a CRC error in Highlight');
+      assert.equal(seen.crcCentre, system.Canvas, "its glyph, ×, in Canvas");
+      assert.deepEqual(seen.swatches.ok, [system.CanvasText, '']);
+      assert.deepEqual(seen.swatches.crc, [system.Highlight, '×']);
+      assert.deepEqual(seen.swatches['odd-length'], [system.LinkText, '╱']);
+      await axe(page, 'forced colours');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
     await t.test('a 50 MB file is taken with no long task, and refused', async () => {
       const { page } = await openPage(browser);
       const longest = await page.evaluate(async () => {
         const bytes = new Uint8Array(50 * 1024 * 1024);
         for (let at = 0; at < bytes.length; at += 65536) crypto.getRandomValues(bytes.subarray(at, at + 65536));
+        // The first header's size field (0x1c) says 4 GiB, more than twice
+        // the file: random bytes there would make a believable disk one run
+        // in forty.
+        bytes.fill(0xff, 0x1c, 0x20);
         const file = new File([bytes], 'large.d88');
         let last = performance.now();
         let longest = 0;
@@ -825,6 +1113,49 @@ for (const name of wanted) {
       assert.ok(longest < 100, `the page's thread stood still for ${longest} ms`);
       assert.match(await page.$eval('#verdict', (e) => e.textContent), /not a D88 image/);
       console.log(`# ${name}: longest pause of the page's thread while a 50 MB file was taken: ${longest.toFixed(0)} ms`);
+      await page.close();
+    });
+
+    await t.test('the first open of an image and the next pause the page for no more than 50 ms', async () => {
+      const { page } = await openPage(browser);
+      const data = fs.readFileSync(images.whole).toString('base64');
+      const pauses = [];
+      for (const round of ['first', 'next']) {
+        pauses.push(await page.evaluate(async (data) => {
+          const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'whole.d88');
+          const tasks = [];
+          const observer = PerformanceObserver.supportedEntryTypes?.includes('longtask')
+            ? new PerformanceObserver((list) => tasks.push(...list.getEntries().map((e) => e.duration))) : null;
+          observer?.observe({ type: 'longtask' });
+          let gap = 0;
+          let last = performance.now();
+          let on = true;
+          const frame = (now) => {
+            gap = Math.max(gap, now - last);
+            last = now;
+            if (on) requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);
+          await new Promise((r) => requestAnimationFrame(r));
+          document.body.dataset.state = 'dropping';
+          const transfer = new DataTransfer();
+          transfer.items.add(file);
+          document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+          while (document.body.dataset.state !== 'done') await new Promise((r) => setTimeout(r, 5));
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          on = false;
+          observer?.disconnect();
+          return { gap, tasks: observer ? tasks : null };
+        }, data));
+      }
+      for (const [i, { gap, tasks }] of pauses.entries()) {
+        const round = i === 0 ? 'first' : 'next';
+        console.log(`# ${name}: ${round} open: longest gap between frames ${gap.toFixed(0)} ms, long tasks ${tasks ? JSON.stringify(tasks.map(Math.round)) : 'not observable'}`);
+        if (tasks) assert.deepEqual(tasks, [], `${round} open: long tasks`);
+        // One frame's 16.7 ms on top of a task of 50 ms, and room for a
+        // shared machine.
+        assert.ok(gap < 100, `${round} open: ${gap} ms between frames`);
+      }
       await page.close();
     });
 

@@ -214,6 +214,31 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* sectorData()
     return sectorBytes;
 }
 
+// The sector header of that same record as JSON: {"at", "bytes"}, where it
+// lies in the file and its bytes as stored; null when there is none.
+EMSCRIPTEN_KEEPALIVE const char* readRecordHeader(const char* path, int disk, int track, int index)
+{
+    D88Image image;
+    JsonWriter json(result, sizeof result);
+    std::uint8_t header[kSectorHeaderSize];
+    std::int64_t at = 0;
+    if (!image.open(path) || !image.selectDisk(disk) ||
+        !image.readRecordHeader(track, index, header, at)) {
+        json.null();
+        return result;
+    }
+    json.open('{');
+    json.field("at", at);
+    json.key("bytes");
+    json.open('[');
+    for (const std::uint8_t byte : header) {
+        json.number(byte);
+    }
+    json.close(']');
+    json.close('}');
+    return result;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* wexelcutVersion()
 {
     return kVersion;

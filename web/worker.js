@@ -3,8 +3,9 @@
 // page. It takes plain messages and answers with plain data: the cut's
 // outcome and files, the survey of the image, a record's bytes. It parses
 // nothing of the format itself. createWexelcut comes from the module's
-// source, which the page puts before this one's.
-/* global createWexelcut */
+// source and fflate, which writes the ZIP, from its own: the page puts
+// both before this one's.
+/* global createWexelcut, fflate */
 
 let program = null;
 // The image the answers are about: its bytes, its path in the module's
@@ -33,7 +34,8 @@ function forget() {
 let serial = 0;
 
 // The cut in a fresh directory: its outcome and the files it left, which
-// are handed over and gone from the file system afterwards.
+// are gone from the file system afterwards; the worker keeps them for the
+// ZIP, and the page gets copies.
 function cut(path) {
   const { FS } = program;
   const dir = `/cut${++serial}`;
@@ -94,6 +96,9 @@ const handlers = {
     image = { name, path, bytes };
     postMessage({ type: 'progress', stage: 'cut' });
     const { outcome, files } = cut(path);
+    image.outcome = outcome;
+    image.files = files;
+    image.zip = null;
     postMessage({ type: 'progress', stage: 'survey' });
     const headers = survey(path, -1);
     image.disks = [];
@@ -112,8 +117,17 @@ const handlers = {
       // why not.
       isImage: headers ? headers.isImage : false,
       fileFindings: headers?.findings ?? [],
-      transfer: files.map(([, data]) => data.buffer),
     };
+  },
+  // The cut's files in one ZIP, written once, the first time it is asked
+  // for: a copy goes to the page.
+  zip() {
+    if (!image.zip) {
+      const cut = new Set(image.outcome.files.map((f) => f.name));
+      image.zip = fflate.zipSync(Object.fromEntries(image.files.filter(([name]) => cut.has(name))), { level: 6 });
+    }
+    const bytes = image.zip.slice();
+    return { bytes, transfer: [bytes.buffer] };
   },
   // One disk with its tracks, surveyed when the page shows it.
   disk({ index }) {
@@ -127,7 +141,9 @@ const handlers = {
       ['string', 'number', 'number', 'number'], [image.path, disk, track, index]);
     const at = program._sectorData();
     const bytes = program.HEAPU8.slice(at, at + got);
-    return { bytes, transfer: [bytes.buffer] };
+    const header = JSON.parse(program.ccall('readRecordHeader', 'string',
+      ['string', 'number', 'number', 'number'], [image.path, disk, track, index]));
+    return { bytes, header, transfer: [bytes.buffer] };
   },
   // A track's records as the file stores them, from the survey's places:
   // from the track's first header to the end of its last record's data.

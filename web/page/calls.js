@@ -31,7 +31,7 @@ function ask(type, args = {}, transfer = []) {
 
 function startWorker() {
   try {
-    const source = [$('module-source').textContent, '\n', $('worker-source').textContent];
+    const source = [$('module-source').textContent, '\n', $('fflate-source').textContent, '\n', $('worker-source').textContent];
     const url = URL.createObjectURL(new Blob(source, { type: 'text/javascript' }));
     state.worker = new Worker(url);
   } catch (error) {
@@ -84,6 +84,7 @@ async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const size = bytes.length;
     const answer = await ask('open', { name: file.name, bytes }, [bytes.buffer]);
+    forgetZip();
     state.current = {
       name: file.name,
       size,
@@ -114,7 +115,7 @@ async function openFile(file) {
         if (disk.readable && !state.current.surveys[i]) state.current.surveys[i] = (await ask('disk', { index: i })).disk;
       }
     }
-    renderAll();
+    await renderAllInSteps();
     setStatus(t('done', file.name));
     document.body.dataset.state = 'done';
   } catch (error) {
@@ -165,5 +166,5 @@ async function showSector(place) {
   if (!place) return;
   const { track, index, record } = place;
   const answer = await ask('record', { disk: state.current.diskIndex, track, index });
-  state.current.sector = { track, index, record, bytes: answer.bytes };
+  state.current.sector = { track, index, record, bytes: answer.bytes, header: answer.header };
 }

@@ -67,9 +67,16 @@ window.addEventListener('drop', (event) => {
 });
 
 window.addEventListener('resize', () => {
-  if (state.current) renderMap();
+  if (!state.current) return;
+  renderMap();
+  renderSector();
 });
-matchMedia('(prefers-color-scheme: dark)').addEventListener?.('change', () => state.current && renderMap());
+for (const scheme of ['(prefers-color-scheme: dark)', '(forced-colors: active)']) {
+  matchMedia(scheme).addEventListener?.('change', () => {
+    state.colours = null;
+    if (state.current) renderMap();
+  });
+}
 
 // For the tests and the benchmark: what the page shows, as data.
 window.wexelcutPage = {

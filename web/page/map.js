@@ -34,9 +34,16 @@ function squareWidth(n, m = measures()) {
   return m.base + m.step * Math.min(n, 3);
 }
 
+// The map's colours as the page's styles resolve them, written #rrggbb:
+// its own in light and dark mode, the system's (Canvas, CanvasText,
+// Highlight...) when forced colours are on.
 function palette() {
-  const style = getComputedStyle(document.documentElement);
-  const colour = (name) => style.getPropertyValue(`--${name}`).trim();
+  const probe = $('colour-probe');
+  const colour = (name) => {
+    probe.style.color = `var(--${name})`;
+    const [r, g, b] = getComputedStyle(probe).color.match(/\d+(\.\d+)?/g).map(Number);
+    return `#${[r, g, b].map((c) => hex2(Math.round(c))).join('')}`;
+  };
   return {
     background: colour('map-background'), text: colour('text'), muted: colour('muted'),
     cue: colour('cue'), marked: colour('marked'),
@@ -116,11 +123,9 @@ function layout(width, disk = state.current.disk, diskIndex = state.current.disk
   return { rows, height: y + 4 };
 }
 
-function drawCue(g, cell, colours) {
+// A square's second cue, added to the path of all the cues.
+function addCue(g, cell) {
   const { x, y, w, h } = cell;
-  g.strokeStyle = colours.cue;
-  g.lineWidth = 1.5;
-  g.beginPath();
   if (cell.kind === 'odd-length') {
     g.moveTo(x + 1, y + h - 1);
     g.lineTo(x + w - 1, y + 1);
@@ -133,9 +138,9 @@ function drawCue(g, cell, colours) {
   } else if (cell.kind === 'deleted') {
     g.rect(x + w / 2 - 2, y + h / 2 - 2, 4, 4);
   }
-  g.stroke();
 }
 
+// Lays the map out for the width it has, and draws it.
 function renderMap() {
   const section = $('map-section');
   section.hidden = !!state.current.refusal || !state.current.disk;
@@ -144,20 +149,31 @@ function renderMap() {
   canvas.setAttribute('aria-label', t('mapLabel', state.current.name));
   const width = $('map-scroll').clientWidth || 600;
   state.map = layout(width);
+  state.map.width = width;
   const ratio = window.devicePixelRatio || 1;
   canvas.width = Math.round(width * ratio);
   canvas.height = Math.round(state.map.height * ratio);
   canvas.style.width = `${width}px`;
   canvas.style.height = `${state.map.height}px`;
-  const g = canvas.getContext('2d');
+  drawMap();
+}
+
+// Draws the map as laid out: each layer in one path a colour, so that a
+// map of thousands of squares takes a few calls.
+function drawMap() {
+  if (!state.map || $('map-section').hidden) return;
+  const g = $('map').getContext('2d');
+  const ratio = window.devicePixelRatio || 1;
   const middle = measures().height / 2;
   g.setTransform(ratio, 0, 0, ratio, 0, 0);
-  const colours = palette();
+  state.colours ??= palette();
+  const colours = state.colours;
+  const { width, height, rows } = state.map;
   g.fillStyle = colours.background;
-  g.fillRect(0, 0, width, state.map.height);
+  g.fillRect(0, 0, width, height);
   g.font = '11px ui-monospace, monospace';
   g.textBaseline = 'middle';
-  for (const row of state.map.rows) {
+  for (const row of rows) {
     g.fillStyle = row.state === 'present' ? colours.text : colours.muted;
     const label = row.track === null ? '' : `${row.track}`;
     g.fillText(label, 4, row.y + middle);
@@ -169,26 +185,31 @@ function renderMap() {
       g.fillStyle = colours.muted;
       g.fillText(row.note, row.track === null ? 4 : kLabelWidth, row.y + middle);
     }
-    for (const cell of row.cells) {
-      if (cell.kind === 'missing') {
-        g.setLineDash([2, 2]);
-        g.strokeStyle = colours.missing;
-        g.lineWidth = 1;
-        g.strokeRect(cell.x + 0.5, cell.y + 0.5, cell.w - 1, cell.h - 1);
-        g.setLineDash([]);
-      } else {
-        g.fillStyle = colours[cell.kind];
-        g.fillRect(cell.x, cell.y, cell.w, cell.h);
-        drawCue(g, cell, colours);
-      }
-      if (cell.files.length > 0) {
-        const marked = cell.files.some((f) => f.file === state.current.marked);
-        g.strokeStyle = marked ? colours.marked : colours.text;
-        g.lineWidth = marked ? 3 : 1;
-        g.strokeRect(cell.x - 1.5, cell.y - 1.5, cell.w + 3, cell.h + 3);
-      }
-    }
   }
+  const cells = rows.flatMap((row) => row.cells);
+  const layer = (style, width, dash, pick, add) => {
+    g.beginPath();
+    for (const cell of cells) if (pick(cell)) add(cell);
+    g.setLineDash(dash);
+    if (width === 0) {
+      g.fillStyle = style;
+      g.fill();
+    } else {
+      g.strokeStyle = style;
+      g.lineWidth = width;
+      g.stroke();
+    }
+    g.setLineDash([]);
+  };
+  for (const kind of kinds.filter((k) => k !== 'missing')) {
+    layer(colours[kind], 0, [], (c) => c.kind === kind, (c) => g.rect(c.x, c.y, c.w, c.h));
+  }
+  layer(colours.cue, 1.5, [], (c) => c.kind !== 'missing', (c) => addCue(g, c));
+  layer(colours.missing, 1, [2, 2], (c) => c.kind === 'missing', (c) => g.rect(c.x + 0.5, c.y + 0.5, c.w - 1, c.h - 1));
+  const marked = (c) => c.files.some((f) => f.file === state.current.marked);
+  const outline = (c) => g.rect(c.x - 1.5, c.y - 1.5, c.w + 3, c.h + 3);
+  layer(colours.text, 1, [], (c) => c.files.length > 0 && !marked(c), outline);
+  layer(colours.marked, 3, [], (c) => c.files.length > 0 && marked(c), outline);
   for (const [place, dashed] of [[state.current.hover, true], [state.current.cursor, false]]) {
     const cell = place && stopBox(place);
     if (!cell) continue;

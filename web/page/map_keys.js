@@ -27,18 +27,20 @@ $('map').addEventListener('pointermove', (event) => {
   const place = placeOf(event);
   if (JSON.stringify(place) === JSON.stringify(state.current.hover)) return;
   state.current.hover = place;
-  renderMap();
+  if (place) state.lastInput = 'pointer';
+  drawMap();
   renderDetails();
 });
 $('map').addEventListener('pointerleave', () => {
   if (!state.current?.hover) return;
   state.current.hover = null;
-  renderMap();
+  drawMap();
   renderDetails();
 });
 $('map').addEventListener('click', (event) => {
   const place = placeOf(event);
   if (!place) return;
+  state.lastInput = 'pointer';
   moveTo(place);
   $('map').focus({ preventScroll: true });
 });
@@ -55,7 +57,7 @@ function firstStop(row) {
 
 function moveTo(place, by = null) {
   state.current.cursor = place;
-  renderMap();
+  drawMap();
   renderDetails();
   renderTrackTable();
   if (by === 'keys') say(shortLine(place));
@@ -63,14 +65,14 @@ function moveTo(place, by = null) {
   const scroll = $('map-scroll');
   if (cell.y - 6 < scroll.scrollTop) scroll.scrollTop = cell.y - 6;
   else if (cell.y + cell.h + 6 > scroll.scrollTop + scroll.clientHeight) scroll.scrollTop = cell.y + cell.h + 6 - scroll.clientHeight;
-  // The page too, so that the square is not under the details' sheet at
-  // the bottom of a phone's screen, nor above the top.
+  // The page too: the square in view, and on a narrow screen, where the
+  // details follow the map, as much of them as fits with it.
   const top = $('map').getBoundingClientRect().top + cell.y;
-  const details = $('details');
-  const sheet = getComputedStyle(details).position === 'fixed' ? details.offsetHeight : 0;
-  const bottom = innerHeight - sheet;
-  if (top + cell.h + 8 > bottom) window.scrollBy(0, top + cell.h + 8 - bottom);
-  else if (top - 8 < 0) window.scrollBy(0, top - 8);
+  const details = $('details').getBoundingClientRect();
+  const below = details.top >= $('map-scroll').getBoundingClientRect().bottom;
+  const bottom = Math.max(top + cell.h, below ? details.bottom : 0) + 8;
+  if (top - 8 < 0) window.scrollBy(0, top - 8);
+  else if (bottom > innerHeight) window.scrollBy(0, Math.min(bottom - innerHeight, top - 8));
 }
 
 // The arrow keys move the cursor inside the map; Tab leaves it.
@@ -110,6 +112,7 @@ $('map').addEventListener('keydown', (event) => {
   };
   if (event.key === 'Enter' || event.key === ' ') {
     event.preventDefault();
+    state.lastInput = 'keys';
     if (!state.current.cursor) moveTo(at, 'keys');
     openCursorSector();
     return;
@@ -117,6 +120,7 @@ $('map').addEventListener('keydown', (event) => {
   const move = !event.altKey && !event.metaKey && moves[event.key];
   if (!move) return;
   event.preventDefault();
+  state.lastInput = 'keys';
   moveTo(state.current.cursor || event.key.length === 1 ? move() : at, 'keys');
 });
 
@@ -127,15 +131,25 @@ $('map').addEventListener('focus', () => {
   }
 });
 
+// The square the details show: the one the last input, pointer or keys,
+// is at.
 function shownCell() {
-  const place = state.current?.hover ?? state.current?.cursor;
+  const place = state.lastInput === 'pointer' ? state.current?.hover ?? state.current?.cursor
+    : state.current?.cursor ?? state.current?.hover;
   return place && state.map ? { place, row: state.map.rows[place.row], cell: state.map.rows[place.row]?.cells[place.cell] } : null;
 }
 
+// The details appear once the map is in use: a square under the pointer
+// or the cursor on one. They can be folded to their title.
 function renderDetails() {
   const box = $('details-text');
   box.replaceChildren();
   const shown = shownCell();
+  $('details').hidden = !(state.current?.cursor || state.current?.hover);
+  $('details-body').hidden = state.detailsFolded;
+  const fold = $('fold-details');
+  fold.setAttribute('aria-expanded', String(!state.detailsFolded));
+  fold.textContent = t(state.detailsFolded ? 'unfold' : 'fold');
   $('show-bytes').hidden = !shown?.cell?.record;
   if (!shown?.row) {
     box.textContent = t('detailsNone');
@@ -183,4 +197,9 @@ $('show-bytes').addEventListener('click', async () => {
   if (!shown?.cell?.record) return;
   state.current.cursor = shown.place;
   await openCursorSector();
+});
+
+$('fold-details').addEventListener('click', () => {
+  state.detailsFolded = !state.detailsFolded;
+  renderDetails();
 });

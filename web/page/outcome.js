@@ -13,9 +13,47 @@ function renderAll() {
   renderSector();
 }
 
-function link(bytes, name, text) {
+// Rebuilding a table or a list keeps the focus on the control it was on:
+// the new one with the same key.
+function keepingFocus(container, rebuild) {
+  const key = container.contains(document.activeElement) ? document.activeElement.dataset.key : undefined;
+  rebuild();
+  if (key && !container.contains(document.activeElement)) {
+    container.querySelector(`[data-key="${CSS.escape(key)}"]`)?.focus({ preventScroll: true });
+  }
+}
+
+function revokeLinks(part) {
+  for (const url of state.urls[part]) URL.revokeObjectURL(url);
+  state.urls[part] = [];
+}
+
+// A new image drawn in steps, a frame between them, so that no one task
+// holds the page for long: the outcome and the disks, the map, the rest.
+async function renderAllInSteps() {
+  const frame = () => new Promise((resolve) => {
+    // A page out of sight draws no frames: then a moment stands for one.
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() => setTimeout(() => {
+      clearTimeout(timer);
+      resolve();
+    }, 0));
+  });
+  renderOutcome();
+  renderDisks();
+  await frame();
+  renderMap();
+  await frame();
+  renderDetails();
+  renderTrackTable();
+  renderProblems();
+  renderTools();
+  renderSector();
+}
+
+function link(bytes, name, text, part) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  state.urls.push(url);
+  if (part) state.urls[part].push(url);
   const a = document.createElement('a');
   a.href = url;
   a.download = name;
@@ -24,8 +62,11 @@ function link(bytes, name, text) {
 }
 
 function renderOutcome() {
-  for (const url of state.urls) URL.revokeObjectURL(url);
-  state.urls = [];
+  keepingFocus($('outcome'), buildOutcome);
+}
+
+function buildOutcome() {
+  revokeLinks('outcome');
   const { outcome } = state.current;
   $('outcome').hidden = false;
   $('image-name').textContent = state.current.name;
@@ -63,28 +104,60 @@ function renderOutcome() {
       : file.state === 'notWritten' ? t('unwritten') : t('none');
     const mark = document.createElement('button');
     mark.type = 'button';
+    mark.className = 'mark';
+    mark.dataset.key = `mark-${file.name}`;
+    mark.dataset.file = file.name;
     mark.textContent = t('markOnMap', file.name);
     mark.setAttribute('aria-pressed', String(state.current.marked === file.name));
-    mark.addEventListener('click', () => {
-      state.current.marked = state.current.marked === file.name ? null : file.name;
-      renderOutcome();
-      renderMap();
-    });
+    mark.addEventListener('click', () => markFile(file.name));
     tr.insertCell().append(mark);
     const download = tr.insertCell();
     const data = state.current.files.get(file.name);
-    if (data) download.append(link(data, file.name, t('downloadFile', file.name)));
+    if (data) {
+      const a = link(data, file.name, t('downloadFile', file.name), 'outcome');
+      a.dataset.key = `download-${file.name}`;
+      download.append(a);
+    }
   }
   $('files').hidden = false;
-  const present = Object.fromEntries([...state.current.files].filter(([name]) => outcome.files.some((f) => f.name === name)));
-  if (Object.keys(present).length > 0) {
-    const zip = fflate.zipSync(present, { level: 6 });
-    const all = link(zip, 'wexel-x1-files.zip', t('downloadAll'));
-    all.id = 'all';
-    $('all').replaceWith(all);
-    $('all-files').hidden = false;
-  }
+  $('all-files').hidden = !outcome.files.some((f) => state.current.files.has(f.name));
 }
+
+// Marking a file changes its buttons' state and the map's outlines, and
+// nothing else.
+function markFile(name) {
+  state.current.marked = state.current.marked === name ? null : name;
+  for (const button of $('files').querySelectorAll('button.mark')) {
+    button.setAttribute('aria-pressed', String(state.current.marked === button.dataset.file));
+  }
+  drawMap();
+}
+
+// A new image's ZIP is written anew when asked for.
+function forgetZip() {
+  if (state.current?.zipUrl) URL.revokeObjectURL(state.current.zipUrl);
+  $('all').removeAttribute('download');
+  $('all').href = '#';
+}
+
+// The ZIP of the cut's files, which the worker writes the first time it is
+// asked for; the link then holds it.
+$('all').addEventListener('click', async (event) => {
+  const all = $('all');
+  if (all.download || !state.current) return;
+  event.preventDefault();
+  const image = state.current;
+  try {
+    const answer = await ask('zip');
+    if (state.current !== image) return;
+    image.zipUrl = link(answer.bytes, '', '').href;
+    all.href = image.zipUrl;
+    all.download = 'wexel-x1-files.zip';
+    all.click();
+  } catch (error) {
+    reportProblem(error);
+  }
+});
 
 function nameOf(disk) {
   return disk.name ? disk.name : t('noName');
@@ -99,6 +172,11 @@ function renderDisks() {
     : state.current.repeatFrom !== null ? t('disksRepeat', state.current.diskCount, state.current.repeatFrom)
       : t('diskCount', state.current.diskCount);
   const list = $('disk-list');
+  keepingFocus(list, () => listDisks(list, disks));
+  renderSummary();
+}
+
+function listDisks(list, disks) {
   list.replaceChildren();
   list.hidden = disks.length < 2;
   disks.forEach((disk, i) => {
@@ -106,12 +184,14 @@ function renderDisks() {
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = t('diskButton', i, disk.readable ? nameOf(disk) : t('unreadable'));
+    button.dataset.key = `disk-${i}`;
     button.setAttribute('aria-pressed', String(i === state.current.diskIndex));
     button.addEventListener('click', async () => {
       try {
         await showDisk(i);
         await showSector(firstSector());
-        renderAll();
+        await renderAllInSteps();
+        setStatus(t('done', state.current.name));
       } catch (error) {
         reportProblem(error);
       }
@@ -119,7 +199,6 @@ function renderDisks() {
     item.append(button);
     list.append(item);
   });
-  renderSummary();
 }
 
 function renderSummary() {

@@ -33,6 +33,15 @@ const state = {
   findingTable: null,  // the findings' rows, as the program hands them over
   progressName: '',
   current: null,  // the open image and what is shown of it
-  urls: [],  // the object URLs of the links shown, revoked when they go
+  // The object URLs of the links shown, by the part of the page that
+  // shows them, each revoked when that part is drawn again.
+  urls: { outcome: [], sector: [] },
   map: null,  // the layout drawn
+  // What moved over the map last, 'keys' or 'pointer': the details show
+  // its square, and only the keys' moves are spoken.
+  lastInput: 'keys',
+  detailsFolded: false,
+  format: null,  // what the module says of the format
+  colours: null,  // the map's palette, read again when the colour scheme changes
+  textAs: 'ascii',  // the hex view's text column: 'ascii' or 'sjis'
 };

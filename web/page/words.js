@@ -24,9 +24,9 @@ const words = {
     file: 'File', length: 'Length', cut: 'Cut', onTheMap: 'On the map', download: 'Download',
     downloadAll: 'Download all as a ZIP',
     messagesTitle: "The program's messages",
-    bytes: (n) => `${n.toLocaleString('en')} bytes`,
+    bytes: (n) => `${num(n)} bytes`,
     whole: 'whole',
-    short: (got, length) => `short: ${got} of ${length} bytes read, the rest zero`,
+    short: (got, length) => `short: ${num(got)} of ${num(length)} bytes read, the rest zero`,
     none: 'not at all: its first sector cannot be read',
     unwritten: 'read, but it could not be written',
     markOnMap: (name) => `Mark ${name}`,
@@ -38,7 +38,7 @@ const words = {
     someShort: (n) => `${n} of the eleven files could not be cut whole.`,
     disksTitle: 'Disks in the file',
     diskCount: (n) => (n === 1 ? 'This file holds one disk.' : `This file holds ${n} disks. Choose one to see it:`),
-    disksListed: (n, more) => `${n} disks listed; the file holds ${more.toLocaleString('en')} more byte${more === 1 ? '' : 's'} after them. Choose one to see it:`,
+    disksListed: (n, more) => `${n} disks listed; the file holds ${num(more)} more byte${more === 1 ? '' : 's'} after them. Choose one to see it:`,
     disksRepeat: (n, from) => `This file holds ${n} disks, but disk${from === n - 1 ? ` ${from} is` : `s ${from}–${n - 1} are`} the header of disk ${from - 1} again, as its size of 0 leads back to it.`,
     diskButton: (i, name) => `Disk ${i + 1}: ${name}`,
     noName: '(no name)',
@@ -49,10 +49,10 @@ const words = {
     mediaValue: (byte, name) => `0x${hex2(byte)} (${name})`,
     protectedYes: 'write-protected', protectedNo: 'not write-protected',
     protectByte: (b) => `write-protect byte 0x${hex2(b)}`,
-    tableForm: (entries, size) => `a table of ${entries} track entries; the header is ${size} bytes`,
+    tableForm: (entries, size) => `a table of ${entries} track entries; the header is ${num(size)} bytes`,
     endsAtFileEnd: 'where the file ends',
     endsBeforeNext: 'where the next disk begins',
-    endsBeforeUnlisted: (more) => `followed by ${more.toLocaleString('en')} byte${more === 1 ? '' : 's'} of the file, not listed`,
+    endsBeforeUnlisted: (more) => `followed by ${num(more)} byte${more === 1 ? '' : 's'} of the file, not listed`,
     noFindings: 'none',
     counted: (name, n) => `${name}: ${n}`,
     unformattedDisk: 'This disk is unformatted: no track holds a sector.',
@@ -93,18 +93,22 @@ const words = {
     inFileLegend: 'part of a file (outlined); the file marked: thick outline',
     sizesLegend: 'square width: size code N 0, 1, 2, and 3 or more',
     detailsTitle: 'Square',
+    fold: 'Fold', unfold: 'Unfold',
     detailsNone: 'Point at a square, or move to one with the arrow keys, to see it here.',
     trackRow: (t) => `Track ${t}`,
     trackNote: { absent: 'absent', insideHeader: 'table entry inside the disk header', pastDiskSize: "table entry past the disk's size", nextDisk: "its offset is the disk's size, where the next disk begins", notATrack: "past the header's table", unformatted: 'unformatted', sameAs: (t) => `the records of track ${t}` },
     trackSector: (t, i, count) => `Track ${t}, sector ${i + 1} of ${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
-    sizeOf: (n, bytes, length, held) => `size code ${n}: ${bytes === null ? 'no 16-bit data length holds its bytes' : `${number(bytes)} bytes`}; ${number(length)} stored${held < length ? `, of which the file holds ${number(held)}` : ''}`,
+    sizeOf: (n, bytes, length, held) => `size code ${n}: ${bytes === null ? 'no 16-bit data length holds its bytes' : `${num(bytes)} bytes`}; ${num(length)} stored${held < length ? `, of which the file holds ${num(held)}` : ''}`,
     statusOf: (said) => said ?? 'read without error',
     marks: (mark, density) => [mark === 'deleted' ? 'deleted-data mark' : mark === 'data' ? '' : `deleted byte 0x${hex2(mark)}`, density === 'single' ? 'single density' : density === 'double' ? 'double density' : `density byte 0x${hex2(density)}`].filter(Boolean).join(', '),
     partOf: (name, place, count) => `part of ${name}: sector ${place} of its ${count}`,
     missingSquare: (t, s, name, place, count) => `Track ${t}: C ${s.c} H ${s.h} R ${s.r} N ${s.n} is not on the disk; ${name} needs it as sector ${place} of its ${count}.`,
     trackFindings: 'the track',
     showBytes: 'Show its bytes',
+    recordAt: (header, data) => `its header at byte ${num(header)} of the file (0x${header.toString(16)}), its data at ${num(data)} (0x${data.toString(16)})`,
+    rawHeader: 'Header as stored', previousRecord: 'Previous record', nextRecord: 'Next record',
+    textAs: 'Text column', textAscii: 'ASCII and half-width katakana', textSjis: 'Shift-JIS',
     sectorTitle: (t, c, h, r, n) => `Bytes of track ${t}, sector C ${c} H ${h} R ${r} N ${n}`,
     recordTitle: (t, i, nth, c, h, r, n) => `Bytes of record ${i + 1} of track ${t}, the ${ordinal(nth)} with ID C ${c} H ${h} R ${r} N ${n}`,
     noBytes: 'The sector holds no bytes the reader can read.',
@@ -138,9 +142,9 @@ const words = {
     file: 'ファイル', length: '長さ', cut: '切り出し', onTheMap: '地図', download: 'ダウンロード',
     downloadAll: 'すべてを ZIP でダウンロード',
     messagesTitle: 'プログラムのメッセージ',
-    bytes: (n) => `${n.toLocaleString('ja')} バイト`,
+    bytes: (n) => `${num(n)} バイト`,
     whole: '完全',
-    short: (got, length) => `不完全: ${length} バイト中 ${got} バイトを読み、残りは 0`,
+    short: (got, length) => `不完全: ${num(length)} バイト中 ${num(got)} バイトを読み、残りは 0`,
     none: 'なし: 最初のセクタを読めません',
     unwritten: '読めましたが、書き込めませんでした',
     markOnMap: (name) => `${name} を示す`,
@@ -152,7 +156,7 @@ const words = {
     someShort: (n) => `11 個のうち ${n} 個のファイルは完全には切り出せませんでした。`,
     disksTitle: 'ファイルの中のディスク',
     diskCount: (n) => (n === 1 ? 'このファイルには 1 枚のディスクがあります。' : `このファイルには ${n} 枚のディスクがあります。見るディスクを選んでください:`),
-    disksListed: (n, more) => `${n} 枚のディスクを示します。ファイルにはその後にさらに ${more.toLocaleString('ja')} バイトありますが、それは示しません。見るディスクを選んでください:`,
+    disksListed: (n, more) => `${n} 枚のディスクを示します。ファイルにはその後にさらに ${num(more)} バイトありますが、それは示しません。見るディスクを選んでください:`,
     disksRepeat: (n, from) => `このファイルには ${n} 枚のディスクがありますが、ディスク ${from === n - 1 ? from : `${from}–${n - 1}`} はディスク ${from - 1} のヘッダの繰り返しです (サイズが 0 のため同じヘッダに戻ります)。`,
     diskButton: (i, name) => `ディスク ${i + 1}: ${name}`,
     noName: '(名前なし)',
@@ -163,10 +167,10 @@ const words = {
     mediaValue: (byte, name) => `0x${hex2(byte)} (${name})`,
     protectedYes: '書き込み保護あり', protectedNo: '書き込み保護なし',
     protectByte: (b) => `書き込み保護バイト 0x${hex2(b)}`,
-    tableForm: (entries, size) => `トラック表 ${entries} 項目、ヘッダ ${size} バイト`,
+    tableForm: (entries, size) => `トラック表 ${entries} 項目、ヘッダ ${num(size)} バイト`,
     endsAtFileEnd: 'ファイルの終わり',
     endsBeforeNext: '次のディスクの始まり',
-    endsBeforeUnlisted: (more) => `この後にファイルの ${more.toLocaleString('ja')} バイトが続きますが、示しません`,
+    endsBeforeUnlisted: (more) => `この後にファイルの ${num(more)} バイトが続きますが、示しません`,
     noFindings: 'なし',
     counted: (name, n) => `${name}: ${n}`,
     unformattedDisk: 'このディスクは未フォーマットです。セクタのあるトラックがありません。',
@@ -207,18 +211,22 @@ const words = {
     inFileLegend: 'ファイルの一部 (枠あり)、示したファイル: 太い枠',
     sizesLegend: '四角の幅: サイズコード N 0、1、2、3 以上',
     detailsTitle: '四角',
+    fold: '畳む', unfold: '開く',
     detailsNone: '四角を指すか、矢印キーで移動すると、ここに表示します。',
     trackRow: (t) => `トラック ${t}`,
     trackNote: { absent: 'なし', insideHeader: 'ヘッダの中を指す項目', pastDiskSize: 'ディスクのサイズより後を指す項目', nextDisk: 'ディスクのサイズ、次のディスクの先頭を指す項目', notATrack: 'ヘッダの表より後', unformatted: '未フォーマット', sameAs: (t) => `トラック ${t} のレコード` },
     trackSector: (t, i, count) => `トラック ${t}、セクタ ${i + 1}/${count}`,
     chrn: (c, h, r, n) => `C ${c} H ${h} R ${r} N ${n}`,
-    sizeOf: (n, bytes, length, held) => `サイズコード ${n}: ${bytes === null ? '16 ビットのデータ長に収まりません' : `${number(bytes)} バイト`}。格納 ${number(length)} バイト${held < length ? `、うちファイルにあるのは ${number(held)} バイト` : ''}`,
+    sizeOf: (n, bytes, length, held) => `サイズコード ${n}: ${bytes === null ? '16 ビットのデータ長に収まりません' : `${num(bytes)} バイト`}。格納 ${num(length)} バイト${held < length ? `、うちファイルにあるのは ${num(held)} バイト` : ''}`,
     statusOf: (said) => said ?? 'エラーなしで読み取り',
     marks: (mark, density) => [mark === 'deleted' ? '削除データマーク' : mark === 'data' ? '' : `削除バイト 0x${hex2(mark)}`, density === 'single' ? '単密度' : density === 'double' ? '倍密度' : `密度バイト 0x${hex2(density)}`].filter(Boolean).join('、'),
     partOf: (name, place, count) => `${name} の一部: ${count} セクタ中 ${place} 番目`,
     missingSquare: (t, s, name, place, count) => `トラック ${t}: C ${s.c} H ${s.h} R ${s.r} N ${s.n} はディスクにありません。${name} の ${count} セクタ中 ${place} 番目です。`,
     trackFindings: 'トラック',
     showBytes: 'バイトを表示',
+    recordAt: (header, data) => `ヘッダはファイルの ${num(header)} バイト目 (0x${header.toString(16)})、データは ${num(data)} バイト目 (0x${data.toString(16)})`,
+    rawHeader: '格納どおりのヘッダ', previousRecord: '前のレコード', nextRecord: '次のレコード',
+    textAs: '文字の列', textAscii: 'ASCII と半角カナ', textSjis: 'シフト JIS',
     sectorTitle: (t, c, h, r, n) => `トラック ${t}、セクタ C ${c} H ${h} R ${r} N ${n} のバイト`,
     recordTitle: (t, i, nth, c, h, r, n) => `トラック ${t} のレコード ${i + 1} (ID C ${c} H ${h} R ${r} N ${n} の ${nth} 番目) のバイト`,
     noBytes: 'このセクタには読めるバイトがありません。',
@@ -231,13 +239,16 @@ const words = {
   },
 };
 
-function hex2(value) {
-  return value.toString(16).padStart(2, '0');
+// One way of writing a number for each language, made once, as the
+// first use of a locale's rules is slow: 29,440 everywhere.
+const numberFormats = { en: new Intl.NumberFormat('en'), ja: new Intl.NumberFormat('ja') };
+
+function num(n) {
+  return numberFormats[state.language].format(n);
 }
 
-// A number as the page writes every number, in its language's way.
-function number(value) {
-  return Number(value).toLocaleString(state.language);
+function hex2(value) {
+  return value.toString(16).padStart(2, '0');
 }
 
 // 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st.
@@ -266,7 +277,7 @@ function fill(template, params) {
     const value = params[name] ?? 0;
     if (form === 'x2') return `0x${hex2(value)}`;
     if (form === 's') return value === 1 ? '' : 's';
-    return number(value);
+    return num(value);
   });
 }
 
