@@ -9,9 +9,29 @@
 #include <string>
 
 #include "cli/shown.h"
+#include "d88_builder.h"
 #include "inspect/json_writer.h"
 
 namespace {
+
+// A stream of the test's own, in a fresh directory: Windows' tmpfile()
+// makes its file in the drive's root, which a user may not write and
+// tests run side by side share.
+class Stream {
+public:
+    Stream() : file(std::fopen(dir.file("stream").c_str(), "w+b")) {}
+    ~Stream()
+    {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    d88test::TempDir dir;
+    std::FILE* const file;
+};
 
 // What a stream was given, read back.
 std::string contents(std::FILE* file)
@@ -122,11 +142,10 @@ TEST(Terminal, WrittenToAStreamAlike)
         if (p.size < 64) {
             continue;
         }
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        writeShown(file, p.text, p.as);
-        EXPECT_EQ(contents(file), p.shown) << p.name;
-        std::fclose(file);
+        const Stream stream;
+        ASSERT_NE(stream.file, nullptr);
+        writeShown(stream.file, p.text, p.as);
+        EXPECT_EQ(contents(stream.file), p.shown) << p.name;
     }
 }
 
@@ -174,16 +193,15 @@ TEST_P(JsonString, EscapesToValidJson)
 TEST_P(JsonString, WrittenToAStreamAlike)
 {
     const JsonCase& p = GetParam();
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    JsonWriter json(file);
+    const Stream stream;
+    ASSERT_NE(stream.file, nullptr);
+    JsonWriter json(stream.file);
     json.open('[');
     json.utf8(p.text);
     json.string(p.text);
     json.close(']');
     EXPECT_FALSE(json.failed());
-    EXPECT_EQ(contents(file), std::string("[") + p.asUtf8 + "," + p.asBytes + "]");
-    std::fclose(file);
+    EXPECT_EQ(contents(stream.file), std::string("[") + p.asUtf8 + "," + p.asBytes + "]");
 }
 
 // A table: one row to a line.
