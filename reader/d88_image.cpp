@@ -134,7 +134,7 @@ D88Image::D88Image()
       firstSector(1),
       lastSector(16),
       diskOffsets(),
-      diskSize(0),
+      diskSize(),
       diskOffset(0),
       trackOffsets(),
       media(-1),
@@ -168,7 +168,6 @@ bool D88Image::open(const char* path)
             std::fclose(file);
         }
         file = nullptr;
-        descriptor = -1;
         size = -1;
         readFailed = false;
         error = 0;
@@ -202,8 +201,8 @@ bool D88Image::open(const char* path)
     // next. A trailing piece shorter than a header ends the list. A size of
     // 0 leads back to the same header, which then fills every free slot.
     std::uint8_t header[kDiskHeaderSize];
+    // The count is 0 here: an image is opened only once the last is closed.
     std::int64_t offset = 0;
-    count = 0;
     while (count < kMaxDisks) {
         diskOffsets[count] = static_cast<std::int32_t>(offset);
         if (readAt(offset, header, sizeof header) < sizeof header) {
