@@ -29,10 +29,9 @@ namespace {
 // compiler converts an out-of-range unsigned value.
 std::int32_t toSigned32(std::uint32_t value)
 {
-    if (value <= 0x7FFFFFFFu) {
-        return static_cast<std::int32_t>(value);
-    }
-    return -static_cast<std::int32_t>(~value) - 1;
+    std::int32_t result = 0;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
 }
 
 // Sector IDs are unsigned bytes in the image and signed integers in the
@@ -135,21 +134,21 @@ D88Image::D88Image()
       firstSector(1),
       lastSector(16),
       diskOffsets(),
-      diskSize(0),
+      diskSize(),
       diskOffset(0),
       trackOffsets(),
       media(-1),
       name(),
       descriptor(-1),
-      mainWindow{ownMain, sizeof ownMain, -1, 0},
-      sideWindow{ownSide, sizeof ownSide, -1, 0},
-      fileEnd(-1),
+      mainWindow(),
+      sideWindow(),
+      fileEnd(),
       protect(-1),
       size(-1),
       readFailed(false),
       error(0),
-      streamBuffer(nullptr),
-      streamBufferSize(0),
+      streamBuffer(ownMain),
+      streamBufferSize(sizeof ownMain),
       ownMain(),
       ownSide()
 {
@@ -169,7 +168,6 @@ bool D88Image::open(const char* path)
             std::fclose(file);
         }
         file = nullptr;
-        descriptor = -1;
         size = -1;
         readFailed = false;
         error = 0;
@@ -193,17 +191,18 @@ bool D88Image::open(const char* path)
 #else
     descriptor = fileno(file);
 #endif
-    const bool theirs = streamBuffer != nullptr && streamBufferSize > sizeof ownMain;
-    mainWindow.bytes = theirs ? streamBuffer : ownMain;
-    mainWindow.room = theirs ? streamBufferSize : sizeof ownMain;
+    mainWindow.bytes = streamBuffer;
+    mainWindow.room = streamBufferSize;
+    sideWindow.bytes = ownSide;
+    sideWindow.room = sizeof ownSide;
     dropWindows();
 
     // Walk the chain of disk headers: each one's size field leads to the
     // next. A trailing piece shorter than a header ends the list. A size of
     // 0 leads back to the same header, which then fills every free slot.
     std::uint8_t header[kDiskHeaderSize];
+    // The count is 0 here: an image is opened only once the last is closed.
     std::int64_t offset = 0;
-    count = 0;
     while (count < kMaxDisks) {
         diskOffsets[count] = static_cast<std::int32_t>(offset);
         if (readAt(offset, header, sizeof header) < sizeof header) {
@@ -262,8 +261,10 @@ bool D88Image::selectDisk(int index)
 
 void D88Image::setStreamBuffer(char* buffer, std::size_t size)
 {
-    streamBuffer = size > 0 ? buffer : nullptr;
-    streamBufferSize = size;
+    // A buffer no larger than the reader's own would only read less a call.
+    const bool theirs = buffer != nullptr && size > sizeof ownMain;
+    streamBuffer = theirs ? buffer : ownMain;
+    streamBufferSize = theirs ? size : sizeof ownMain;
 }
 
 void D88Image::setSectorRange(int first, int last)
@@ -290,14 +291,11 @@ std::int64_t D88Image::trackStart(int track) const
 // Sectors are matched in stored order and the first match wins.
 int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* dest, int capacity)
 {
-    if (capacity < 0) {
-        return 0;
-    }
     TrackWalk walk(*this, track);
     SectorRecord record;
     while (walk.next(record)) {
         if (idMatches(record, c, h, r, n)) {
-            const int wanted = record.length < capacity ? record.length : capacity;
+            const int wanted = std::clamp<int>(capacity, 0, record.length);
             // What the file delivers: less than asked when it ends inside
             // the sector, nothing when the read failed.
             const std::size_t got = walk.readData(dest, static_cast<std::size_t>(wanted));
@@ -309,14 +307,11 @@ int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* de
 
 int D88Image::readRecordData(int track, int index, std::uint8_t* dest, int capacity)
 {
-    if (capacity < 0 || index < 0) {
-        return 0;
-    }
     TrackWalk walk(*this, track);
     SectorRecord record;
     for (int at = 0; walk.next(record); ++at) {
         if (at == index) {
-            const int wanted = record.length < capacity ? record.length : capacity;
+            const int wanted = std::clamp<int>(capacity, 0, record.length);
             const std::size_t got = walk.readData(dest, static_cast<std::size_t>(wanted));
             return readFailed ? 0 : static_cast<int>(got);
         }
@@ -342,9 +337,6 @@ bool D88Image::readRecordHeader(int track, int index, std::uint8_t* dest, std::i
 // then goes on until the capacity is used up or the file ends.
 int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
 {
-    if (capacity < 0) {
-        return 0;
-    }
     TrackWalk walk(*this, track, true);
     SectorRecord record;
     int written = 0;

@@ -276,8 +276,8 @@ private:
     // another fill the main window, as large as the caller's buffer; a read
     // elsewhere (the next header far from the last) fills the side window,
     // so that what the main window holds stays for the next pass. What the
-    // windows hold, and where a read found the file to end (-1 before one
-    // did), are taken for the file's until the next selection or open.
+    // windows hold, and where a read found the file to end (the largest
+    // position before one did), are taken for the file's until the next selection or open.
     int descriptor;
     Window mainWindow;
     Window sideWindow;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #ifdef _WIN32
 #include <io.h>
@@ -22,9 +23,6 @@
 // was found to end.
 std::size_t D88Image::readAt(std::int64_t offset, void* dest, std::size_t size)
 {
-    if (offset < 0) {
-        return 0;
-    }
     auto* out = static_cast<char*>(dest);
     std::size_t done = 0;
     while (done < size && !readFailed) {
@@ -39,7 +37,7 @@ std::size_t D88Image::readAt(std::int64_t offset, void* dest, std::size_t size)
             done += part;
             continue;
         }
-        if (fileEnd >= 0 && at >= fileEnd) {
+        if (at >= fileEnd) {
             break;
         }
         const std::size_t left = size - done;
@@ -101,7 +99,7 @@ std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
         }
         if (step == 0) {
             const std::int64_t end = offset + static_cast<std::int64_t>(got);
-            fileEnd = fileEnd < 0 ? end : std::min(fileEnd, end);
+            fileEnd = std::min(fileEnd, end);
             break;
         }
         got += static_cast<std::size_t>(step);
@@ -115,11 +113,11 @@ std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
 std::size_t D88Image::heldAt(std::int64_t offset, std::size_t size)
 {
     char byte = 0;
-    if (size == 0 || readAt(offset + static_cast<std::int64_t>(size) - 1, &byte, 1) == 1) {
+    if (readAt(offset + static_cast<std::int64_t>(size) - 1, &byte, 1) == 1) {
         return size;
     }
     std::size_t held = 0;
-    while (held < size) {
+    while (held != size) {
         const std::int64_t at = offset + static_cast<std::int64_t>(held);
         if (readAt(at, &byte, 1) == 0) {
             break;
@@ -135,7 +133,7 @@ void D88Image::dropWindows()
 {
     mainWindow.held = 0;
     sideWindow.held = 0;
-    fileEnd = -1;
+    fileEnd = std::numeric_limits<std::int64_t>::max();
 }
 
 void D88Image::fail(int number)

@@ -69,7 +69,7 @@ void D88Image::stepRun(RunSector& at) const
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length)
 {
     // 128 << n must stay a positive 32-bit number.
-    if (length <= 0 || n < 0 || n > 23) {
+    if (static_cast<unsigned>(n) > 23u) {
         return 0;
     }
     const int sectorSize = 128 << n;

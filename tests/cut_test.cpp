@@ -15,6 +15,7 @@
 #include "d88_builder.h"
 #include "tool/cut.h"
 #include "tool/cut_lines.h"
+#include "tool/safe_write.h"
 
 namespace {
 
@@ -181,6 +182,44 @@ TEST(Cut, OutcomeReusedHoldsThisRunAlone)
     EXPECT_TRUE(cutFile(image, page02(), outcome));
     EXPECT_EQ(outcome.sectorCount, 38);
     EXPECT_EQ(outcome.got, 0x2600);
+    std::filesystem::current_path(before);
+}
+
+// A file that cannot be read names no temporary file, whatever the
+// outcome handed in held.
+TEST(Cut, FileNotReadNamesNoTemporary)
+{
+    d88test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    Disk disk = d88test::wexelDisk();
+    disk.tracks[10].clear();
+    d88test::writeFile(dir.file("image.d88"), disk.bytes());
+    std::filesystem::current_path(dir.path());
+    D88Image image;
+    ASSERT_TRUE(image.open("image.d88"));
+    CutOutcome outcome;
+    std::memset(&outcome, 0x5A, sizeof outcome);
+    EXPECT_FALSE(cutFile(image, page02(), outcome));
+    EXPECT_EQ(outcome.state, CutState::kNotRead);
+    EXPECT_STREQ(outcome.leftBehind, "");
+    std::filesystem::current_path(before);
+}
+
+// The file kept from being replaced is the last one named; a name that
+// cannot be looked at keeps none.
+TEST(Cut, KeptFileIsTheLastNamed)
+{
+    d88test::TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::uint8_t data[] = {1, 2, 3};
+    char left[kTemporaryNameSize];
+    d88test::writeFile("image.d88", Bytes{9});
+    keepFile("image.d88");
+    EXPECT_EQ(replaceFile("image.d88", data, sizeof data, left), Replaced::kKeptFile);
+    keepFile("missing.d88");
+    EXPECT_EQ(replaceFile("image.d88", data, sizeof data, left), Replaced::kYes);
+    EXPECT_EQ(d88test::readFile("image.d88"), (Bytes{1, 2, 3}));
     std::filesystem::current_path(before);
 }
 

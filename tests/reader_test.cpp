@@ -874,6 +874,22 @@ TEST(Records, FileEndsInsideLongData)
     EXPECT_EQ(t.image.readSector(0, 0, 0, 3, 1, data, sizeof data), 0);
 }
 
+// A file that ends where a record's data would start holds none of it.
+TEST(Records, FileEndsWhereTheDataStarts)
+{
+    Disk disk;
+    disk.tracks[0] = {sectorOf(1, kA), sectorOf(2, randomBytes(9000, 4))};
+    Bytes bytes = disk.bytes();
+    bytes.resize(bytes.size() - 9000);
+    TestImage t(bytes);
+    SectorRecord records[4];
+    TrackEnd end = TrackEnd::kNotRead;
+    ASSERT_EQ(t.image.readTrackRecords(0, records, 4, end), 2);
+    EXPECT_EQ(records[0].held, 256);
+    EXPECT_EQ(records[1].length, 9000);
+    EXPECT_EQ(records[1].held, 0);
+}
+
 // A last record that holds no data and ends the file exactly is a record.
 TEST(Records, LastHeaderEndsTheFile)
 {

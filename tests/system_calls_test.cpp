@@ -26,6 +26,10 @@ namespace {
 std::atomic<std::size_t> preadStep{0};
 // A pread from this position on fails with EIO; -1: none does.
 std::atomic<std::int64_t> preadFailsFrom{-1};
+// This many preads fail with EINTR before the next is made.
+std::atomic<int> preadInterruptions{0};
+// The descriptor the last open gave.
+std::atomic<int> lastOpened{-1};
 // The next open of `swapPath` first renames `swapWith` over it.
 std::string swapPath;
 std::string swapWith;
@@ -44,6 +48,11 @@ ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t offset)
     const std::int64_t failsFrom = preadFailsFrom.load();
     if (failsFrom >= 0 && offset >= failsFrom) {
         errno = EIO;
+        return -1;
+    }
+    if (preadInterruptions > 0) {
+        --preadInterruptions;
+        errno = EINTR;
         return -1;
     }
     const std::size_t step = preadStep.load();
@@ -65,7 +74,8 @@ int __wrap_open(const char* path, int flags, ...)
             return -1;
         }
     }
-    return __real_open(path, flags, mode);
+    lastOpened = __real_open(path, flags, mode);
+    return lastOpened;
 }
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
@@ -79,6 +89,7 @@ struct Armed {
     {
         preadStep = 0;
         preadFailsFrom = -1;
+        preadInterruptions = 0;
         swapPath.clear();
     }
 };
@@ -124,6 +135,26 @@ TEST(SystemCalls, ShortReadsReadEveryByte)
     EXPECT_FALSE(image.failed());
 }
 
+// A read interrupted by a signal is made again: nothing is lost, and no
+// error is kept.
+TEST(SystemCalls, InterruptedReadsAreMadeAgain)
+{
+    const Armed armed;
+    const Disk disk = largeSectorDisk();
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    preadInterruptions = 3;
+    static std::uint8_t dest[10000];
+    ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, dest, sizeof dest), 10000);
+    EXPECT_EQ(Bytes(dest, dest + 10000), disk.tracks.at(0)[0].data);
+    EXPECT_EQ(preadInterruptions, 0);
+    EXPECT_FALSE(image.failed());
+    EXPECT_EQ(image.errorNumber(), 0);
+}
+
 // A read that fails inside a sector's data, past the window its header
 // came in: the sector reads as nothing, by its ID and by its place, and the
 // error is kept.
@@ -167,6 +198,8 @@ TEST(SystemCalls, FileReplacedWhileOpened)
     EXPECT_FALSE(image.open(dir.file("image.d88").c_str()));
     EXPECT_EQ(image.errorNumber(), EAGAIN);
     EXPECT_EQ(image.diskCount(), 0);
+    // Nor is the file it found kept open.
+    EXPECT_EQ(fcntl(lastOpened, F_GETFD), -1);
     // The file now in its place is an image like any other.
     ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
     EXPECT_EQ(image.diskCount(), 1);

@@ -756,6 +756,8 @@ const EncodingCase kEncodingCases[] = {
     {"LocaleNotInstalledOtherCodeset", "xx_XX.ISO-8859-1", false},
     {"LocaleNotInstalledLongerCodeset", "xx_XX.UTF-88", false},
     {"LocaleNotInstalledUtf16", "xx_XX.UTF-16", false},
+    {"LocaleNotInstalledUtfLikeCodeset", "xx_XX.UTF-7", false},
+    {"LocaleNotInstalledFourLetterCodeset", "xx_XX.SJIS", false},
     {"LocaleNotInstalledNoCodeset", "xx_XX", false},
     // The first set of LC_ALL, LC_CTYPE and LANG decides.
     {"NotInstalledLcCtypeOverLang", "", true, "xx_XX.UTF-8", "xx_XX.ISO-8859-1"},

@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -120,16 +122,37 @@ INSTANTIATE_TEST_SUITE_P(Wexelcut, Signal, testing::ValuesIn(kSignalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 // ---- Temporary files that cannot be removed ----------------------------------
 
+// Takes the append-only flag off the directory open as `fd`.
+void clearAppendOnly(int fd)
+{
+#ifdef FS_IOC_SETFLAGS
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0) {
+        flags &= ~FS_APPEND_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+#else
+    (void)fd;
+#endif
+}
+
 // A directory made append-only (chattr +a) while the object lives: files
 // can be made in it, but none renamed or removed. Root alone may do it.
+// Whatever ends the test, the flag goes: the object's end takes it off,
+// and should the test be killed first (a timeout, a crash), a watcher
+// process takes it off once this one is gone, so that the directory can
+// be removed. The watcher is in a session of its own and not this
+// process's child, so that what kills this process's group or its
+// children leaves it be; it learns of this process's end from a pipe
+// whose only writer this process holds.
 class AppendOnly {
 public:
     explicit AppendOnly(const std::string& path)
     {
 #ifdef FS_IOC_SETFLAGS
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && startWatcher()) {
             flags |= FS_APPEND_FL;
             set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
         }
@@ -139,16 +162,15 @@ public:
     }
     ~AppendOnly()
     {
-#ifdef FS_IOC_SETFLAGS
-        int flags = 0;
-        if (set && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_APPEND_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        if (set) {
+            clearAppendOnly(fd);
+        }
+        if (watcher >= 0) {
+            close(watcher);
         }
         if (fd >= 0) {
             close(fd);
         }
-#endif
     }
     AppendOnly(const AppendOnly&) = delete;
     AppendOnly& operator=(const AppendOnly&) = delete;
@@ -156,7 +178,38 @@ public:
     bool set = false;
 
 private:
+    // Starts the watcher; false when it cannot be, and then no flag is set.
+    bool startWatcher()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return false;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            // The child's own child is the watcher, left to init.
+            if (setsid() < 0 || fork() != 0) {
+                _exit(0);
+            }
+            close(ends[1]);
+            char byte = 0;
+            while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            clearAppendOnly(fd);
+            _exit(0);
+        }
+        close(ends[0]);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) {
+            close(ends[1]);
+            return false;
+        }
+        watcher = ends[1];
+        return true;
+    }
+
     int fd = -1;
+    int watcher = -1;  // the pipe's writing end: closed, it frees the watcher
 };
 
 // The cut into an append-only directory: the temporary file of each name,

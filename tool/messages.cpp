@@ -151,8 +151,8 @@ bool namesUtf8(const char* locale)
     }
     ++codeset;
     const std::size_t length = std::strcspn(codeset, "@");
-    return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) ||
-           (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
+    return (length == 5 && strncasecmp(codeset, "UTF-8", length) == 0) ||
+           (length == 4 && strncasecmp(codeset, "utf8", length) == 0);
 }
 #endif
 

@@ -46,6 +46,8 @@ char temporaryName[kTemporaryNameSize];
 SystemChar pendingName[kTemporaryNameSize];
 volatile std::sig_atomic_t pending = 0;
 
+// The run ends with the signal, at the latest as the handler returns (the
+// signal is held while it runs), so nothing is left pending to clear.
 extern "C" void removePendingAndEnd(int number)
 {
     if (pending != 0) {
@@ -54,7 +56,6 @@ extern "C" void removePendingAndEnd(int number)
 #else
         unlink(pendingName);
 #endif
-        pending = 0;
     }
     std::signal(number, SIG_DFL);
     std::raise(number);
@@ -295,10 +296,10 @@ long processId()
 }
 #endif
 
-// A new temporary file for `name`, its descriptor; -1 when none can be
-// made. A name that stands already (planted, or another run's) is passed
-// over for another.
-int createTemporary(const char* name)
+// A new temporary file for `name`, its descriptor in `fd`; false when none
+// can be made. A name that stands already (planted, or another run's) is
+// passed over for another.
+bool createTemporary(const char* name, int& fd)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         // cppcheck-suppress unusedVariable ; it holds the signals while it lives
@@ -308,18 +309,18 @@ int createTemporary(const char* name)
                           processId(), static_cast<unsigned long long>(randomPart()));
         if (used < 0 || static_cast<std::size_t>(used) >= sizeof temporaryName ||
             !toSystem(temporaryName, pendingName)) {
-            return -1;
+            return false;
         }
-        const int fd = createExclusive(pendingName);
+        fd = createExclusive(pendingName);
         if (fd >= 0) {
             pending = 1;
-            return fd;
+            return true;
         }
         if (errno != EEXIST) {
-            return -1;
+            return false;
         }
     }
-    return -1;
+    return false;
 }
 
 // Only a signal that would end the run is taken over: one the run was
@@ -364,8 +365,8 @@ Replaced replaceFile(const char* name, const std::uint8_t* data, std::size_t len
     if (isKept(target)) {
         return Replaced::kKeptFile;
     }
-    const int fd = createTemporary(name);
-    if (fd < 0) {
+    int fd = -1;
+    if (!createTemporary(name, fd)) {
         return Replaced::kNo;
     }
     bool written = writeAll(fd, data, length);

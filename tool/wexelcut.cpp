@@ -48,9 +48,10 @@ int wexelcutMain(int argc, char* argv[])
 {
     // The one argument is an image's path; an image named like an option
     // is reached as ./-h. The name the program was started by is shown
-    // safely, as a path is.
+    // safely, as a path is; argv[argc] is null, so with no arguments at
+    // all argv[0] is too.
     char program[kShownSize];
-    shown(argc > 0 && argv[0] != nullptr ? argv[0] : "wexelcut", program, sizeof program);
+    shown(argv[0] != nullptr ? argv[0] : "wexelcut", program, sizeof program);
     const char* kUsage = "Usage: %s [d88file]\n";
     const TextForm form = terminalTextForm();
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
