@@ -18,7 +18,7 @@ using d88test::Disk;
 struct Image {
     explicit Image(const Disk& disk)
     {
-        static char streamBuffer[0x100000];
+        static char streamBuffer[D88Image::kStreamBufferSize];
         d88test::writeFile(path, disk.bytes());
         image.setStreamBuffer(streamBuffer, sizeof streamBuffer);
         image.open(path.c_str());

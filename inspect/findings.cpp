@@ -99,23 +99,23 @@ const FindingRow kRows[] = {
      "オフセットがディスクのサイズと同じで、ディスクの終わりにあります", Part::kNone,
      "a track at the disk's end", "ディスクの終わりにあるトラック"},
 
-    {Code::kRepeatedId, "repeatedId", About::kRecord, Kind::kOdd, {{"sector", 17}}, 1,
+    {Code::kRepeatedId, "repeatedId", About::kRecord, Kind::kOdd, {{"sector", kRecordNumberBits}}, 1,
      "same ID as sector {sector}; only the first can be read",
      "セクタ{sector}と同じIDです。読めるのは最初のものだけです", Part::kId,
      "a repeated ID", "重複したID"},
-    {Code::kSizeCodeTooLarge, "sizeCodeTooLarge", About::kRecord, Kind::kOdd, {{"n", 8}}, 1,
+    {Code::kSizeCodeTooLarge, "sizeCodeTooLarge", About::kRecord, Kind::kOdd, {{"n", kByteBits}}, 1,
      "size code {n}: no 16-bit data length holds its 128 << {n} bytes",
      "サイズコード{n}: 128 << {n}バイトは16ビットのデータ長に収まりません", Part::kLength,
      "a size code too large for a data length", "データ長に収まらないサイズコード"},
-    {Code::kShortData, "shortData", About::kRecord, Kind::kOdd, {{"length", 16}, {"bytes", 16}, {"n", 8}}, 3,
+    {Code::kShortData, "shortData", About::kRecord, Kind::kOdd, {{"length", kFieldBits}, {"bytes", kFieldBits}, {"n", kByteBits}}, 3,
      "{length} bytes, shorter than the {bytes} of N {n}",
      "{length}バイトで、N {n}の{bytes}バイトより短くなっています", Part::kLength,
      "data shorter than its size", "サイズより短いデータ"},
-    {Code::kLongData, "longData", About::kRecord, Kind::kOdd, {{"length", 16}, {"bytes", 16}, {"n", 8}}, 3,
+    {Code::kLongData, "longData", About::kRecord, Kind::kOdd, {{"length", kFieldBits}, {"bytes", kFieldBits}, {"n", kByteBits}}, 3,
      "{length} bytes, longer than the {bytes} of N {n}",
      "{length}バイトで、N {n}の{bytes}バイトより長くなっています", Part::kLength,
      "data longer than its size", "サイズより長いデータ"},
-    {Code::kDataCutShort, "dataCutShort", About::kRecord, Kind::kDamaged, {{"held", 16}, {"length", 16}}, 2,
+    {Code::kDataCutShort, "dataCutShort", About::kRecord, Kind::kDamaged, {{"held", kFieldBits}, {"length", kFieldBits}}, 2,
      "the file ends after {held} of its {length} bytes",
      "{length}バイト中{held}バイトでファイルが終わっています", Part::kLength,
      "data the end of the file cuts short", "ファイルの終わりで途切れたデータ"},
@@ -123,12 +123,12 @@ const FindingRow kRows[] = {
      "deleted-data mark",
      "削除データマーク", Part::kMark,
      "a deleted-data mark", "削除データマーク"},
-    {Code::kDeletedByte, "deletedByte", About::kRecord, Kind::kOdd, {{"value", 8}}, 1,
+    {Code::kDeletedByte, "deletedByte", About::kRecord, Kind::kOdd, {{"value", kByteBits}}, 1,
      "deleted-data byte {value:x2}",
      "削除データのバイトが{value:x2}", Part::kMark,
      "another deleted-data byte", "その他の削除データのバイト"},
     // The read status, and the result of the PC-98 disk BIOS it names, if any.
-    {Code::kStatus, "status", About::kRecord, Kind::kDamaged, {{"status", 8}, {"name", 3}}, 2,
+    {Code::kStatus, "status", About::kRecord, Kind::kDamaged, {{"status", kByteBits}, {"name", kStatusNameBits}}, 2,
      "status {status:x2}{name||: control mark (deleted data)|: ID CRC error|: data CRC error|: no data|: missing address mark|: missing data mark}",
      "ステータス{status:x2}{name||: コントロールマーク(削除データ)|: IDのCRCエラー|: データのCRCエラー|: データなし|: アドレスマークなし|: データマークなし}", Part::kStatus,
      "a read status: a CRC error or another", "読み取り状態(CRCエラーなど)"},
@@ -136,17 +136,17 @@ const FindingRow kRows[] = {
      "single density",
      "単密度", Part::kNone,
      "single density", "単密度"},
-    {Code::kDensityByte, "densityByte", About::kRecord, Kind::kOdd, {{"value", 8}}, 1,
+    {Code::kDensityByte, "densityByte", About::kRecord, Kind::kOdd, {{"value", kByteBits}}, 1,
      "density byte {value:x2}",
      "密度のバイトが{value:x2}", Part::kNone,
      "another density byte", "その他の密度バイト"},
-    {Code::kCountDiffers, "countDiffers", About::kRecord, Kind::kOdd, {{"sectors", 16}, {"first", 16}}, 2,
+    {Code::kCountDiffers, "countDiffers", About::kRecord, Kind::kOdd, {{"sectors", kFieldBits}, {"first", kFieldBits}}, 2,
      "sector count field says {sectors}, the first sector's {first}",
      "セクタ数欄が{sectors}で、最初のセクタの{first}と違います", Part::kNone,
      "a sector count other than the first sector's", "最初のセクタと異なるセクタ数"},
     // On single-sided media a track is its cylinder; on the others, the
     // cylinder and the head.
-    {Code::kOffTrack, "offTrack", About::kRecord, Kind::kOdd, {{"singleSided", 1}, {"track", 10}}, 2,
+    {Code::kOffTrack, "offTrack", About::kRecord, Kind::kOdd, {{"singleSided", kFlagBits}, {"track", kTrackPlaceBits}}, 2,
      "{singleSided|C and H belong|C belongs} to track {track}",
      "{singleSided|CとH|C}はトラック{track}のものです", Part::kNone,
      "an ID of another track", "別のトラックのID"},
@@ -315,10 +315,11 @@ Finding makeFinding(FindingCode code, const std::int64_t* values, int count)
     std::uint64_t packed = 0;
     for (int i = 0; i < row.paramCount && i < count; ++i) {
         finding.params[i] = values[i];
+        // A record's values are its fields and places, each within its
+        // bits.
         const int bits = row.params[i].bits;
         if (bits < kWide) {
-            const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-            packed = packed << bits | (static_cast<std::uint64_t>(values[i]) & mask);
+            packed = packed << bits | static_cast<std::uint64_t>(values[i]);
         }
     }
     if (row.about == About::kRecord) {

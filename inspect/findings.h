@@ -72,6 +72,16 @@ enum class FindingPart : std::uint8_t { kNone, kStatus, kLength, kMark, kId };
 
 constexpr int kMaxFindingParams = 4;
 
+// The bits a record's values take, by what they are: a yes or no, one of
+// the read status's names, a byte, a 16-bit field, a track a record's C
+// and H name (to 2 x 255 + 1), a record's place counted from 1 (to 65,536).
+constexpr int kFlagBits = 1;
+constexpr int kStatusNameBits = 3;
+constexpr int kByteBits = 8;
+constexpr int kTrackPlaceBits = 10;
+constexpr int kFieldBits = 16;
+constexpr int kRecordNumberBits = 17;
+
 // A parameter: its name in the templates and the JSON, and the bits its
 // values take, which a record's finding packs into its key.
 struct FindingParam {

@@ -160,7 +160,7 @@ public:
             json.flag("deletedMark", hasDeletedMark(r));
             json.flag("singleDensity", isSingleDensity(r));
             json.key("sizeFromCode");
-            if (sizeFromCode(r.n) >= 0) {
+            if (sizeFromCode(r.n) != 0) {
                 json.number(sizeFromCode(r.n));
             } else {
                 json.null();

@@ -53,7 +53,7 @@ void JsonWriter::key(const char* name)
 void JsonWriter::number(long long value)
 {
     separate();
-    char digits[24];
+    char digits[kNumberRoom];
     const int length = std::snprintf(digits, sizeof digits, "%lld", value);
     put(digits, static_cast<std::size_t>(length));
 }
@@ -130,11 +130,7 @@ void JsonWriter::separate()
 void JsonWriter::put(const char* bytes, std::size_t count)
 {
     if (file != nullptr) {
-        if (count == 1) {
-            std::fputc(bytes[0], file);
-        } else {
-            std::fwrite(bytes, 1, count, file);
-        }
+        std::fwrite(bytes, 1, count, file);
         return;
     }
     // Room is kept for the terminator; what does not fit is not written,

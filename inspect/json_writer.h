@@ -70,6 +70,9 @@ private:
     std::size_t used = 0;
     bool full = false;
 
+    // Room for a number's digits, its sign and the terminator.
+    static constexpr int kNumberRoom = 24;
+
     // The listing nests 9 deep: file, disks, disk, tracks, track, records,
     // record, findings, finding.
     static constexpr int kMaxDepth = 16;

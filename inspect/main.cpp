@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
     // data buffer: the reader's window onto the image, in which a whole 2D
     // or 2DD image is read from the file once however the walks go back to
     // their tracks' starts, and the survey's, too large for a stack.
-    static char streamBuffer[0x100000];
+    static char streamBuffer[D88Image::kStreamBufferSize];
     static Survey survey;
     D88Image image;
 

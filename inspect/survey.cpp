@@ -97,19 +97,20 @@ void sortTable(const D88Image& image, bool diskFollows, DiskSurvey& disk)
 void surveyBoot(D88Image& image, DiskSurvey& disk)
 {
     disk.bootBytes = 0;
-    if (disk.entries[0].state == EntryState::kNextDisk) {
+    if (disk.entries[kBootTrack].state == EntryState::kNextDisk) {
         disk.bootState = BootState::kUnformatted;
         return;
     }
     SectorRecord first;
     TrackEnd end = TrackEnd::kNotRead;
-    if (image.readTrackRecords(0, &first, 1, end) == 0) {
+    if (image.readTrackRecords(kBootTrack, &first, 1, end) == 0) {
         disk.bootState = end == TrackEnd::kNotRead     ? BootState::kTrackAbsent
                          : end == TrackEnd::kCountZero ? BootState::kUnformatted
                                                        : BootState::kNoSector;
         return;
     }
-    disk.bootBytes = image.readSector(0, first.c, first.h, first.r, first.n, disk.boot, kBootBytes);
+    disk.bootBytes =
+        image.readSector(kBootTrack, first.c, first.h, first.r, first.n, disk.boot, kBootBytes);
     disk.bootState = disk.bootBytes == 0 ? BootState::kNoData : BootState::kShown;
 }
 
@@ -421,8 +422,8 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     out.offset = disk.entries[track].offset;
     out.start = disk.offset + out.offset;
     out.findings.count = 0;
-    // Each track of each disk is walked once in a survey.
-    const int walk = std::min(state.walkCount++, kMaxWalks - 1);
+    // Each track of each disk is walked once in a survey: kMaxWalks at most.
+    const int walk = state.walkCount++;
     state.walks[walk] = {disk.index, track};
     WalkCheck check{state, walk, -1, WalkStop::kHeader};
     out.listed =
@@ -450,7 +451,7 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
         findings.add(FindingCode::kRepeatedId, {track.firstWithId[index] + 1});
     }
     const int bytes = sizeFromCode(r.n);
-    if (bytes < 0) {
+    if (bytes == 0) {
         findings.add(FindingCode::kSizeCodeTooLarge, {r.n});
     } else if (r.length != bytes) {
         findings.add(r.length < bytes ? FindingCode::kShortData : FindingCode::kLongData,
@@ -520,7 +521,7 @@ bool isSingleDensity(const SectorRecord& r)
 
 int sizeFromCode(int n)
 {
-    return n >= 0 && n <= kLargestSizeCode ? kSizeCodeBase << n : -1;
+    return static_cast<unsigned>(n) <= kLargestSizeCode ? kSizeCodeBase << n : 0;
 }
 
 std::int64_t headerOffset(const SectorRecord& r)

@@ -22,7 +22,9 @@
 
 // A sector-count field is 16-bit, so no well-formed track names more.
 constexpr int kMaxRecords = 65536;
-// The boot sector's first bytes, as the listings show them.
+// The boot sector is the first record of track 0; its first bytes, as the
+// listings show them.
+constexpr int kBootTrack = 0;
 constexpr int kBootBytes = 32;
 // The shortest table a header can have, and the table of the older
 // 0x2A0-byte header, which holds 160 entries.
@@ -248,7 +250,7 @@ void recordFindings(const DiskSurvey& disk, const TrackSurvey& track, int index,
 void countFindings(const DiskSurvey& disk, const TrackSurvey& track, FindingCounts& counts);
 
 // A record's facts beside its fields: its marks, the bytes its size code
-// stands for (-1 when no 16-bit data length holds them), and where its
+// stands for (0 when no 16-bit data length holds them), and where its
 // 16-byte header lies in the file.
 bool hasDataMark(const SectorRecord& r);
 bool hasDeletedMark(const SectorRecord& r);

@@ -100,7 +100,7 @@ public:
                          disk.tableEntries, disk.tableEntries, kTrackCount - 1);
         }
         boot(disk);
-        skipThrough = -1;
+        nextUnsaid = 0;
     }
 
     void endDisk(const DiskSurvey& disk)
@@ -120,7 +120,7 @@ public:
     void entry(const DiskSurvey& disk, int track)
     {
         const TableEntry& entry = disk.entries[track];
-        if (track <= skipThrough || entry.state == EntryState::kAbsent ||
+        if (track < nextUnsaid || entry.state == EntryState::kAbsent ||
             entry.state == EntryState::kNotATrack) {
             return;
         }
@@ -129,7 +129,7 @@ public:
                disk.entries[last + 1].sameAs == entry.sameAs) {
             ++last;
         }
-        skipThrough = last;
+        nextUnsaid = last + 1;
         const bool one = track == last;
         if (one) {
             std::fprintf(out, "  track %3d: ", track);
@@ -283,7 +283,7 @@ private:
     }
 
     std::FILE* out;
-    int skipThrough = -1;  // the last entry of the run just printed
+    int nextUnsaid{};  // the entry after the run just printed
 };
 
 }  // namespace

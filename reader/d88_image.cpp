@@ -249,13 +249,7 @@ bool D88Image::selectDisk(int index)
     protect = header[kWriteProtectOffset];
     diskSize = toSigned32(readLe32(header + kDiskSizeOffset));
     // The name field need not end in a NUL; name[kNameSize] always does.
-    // As strncpy would: up to the first NUL, then NULs.
-    bool ended = false;
-    for (int i = 0; i < kNameSize; ++i) {
-        const char c = static_cast<char>(header[kNameOffset + i]);
-        ended = ended || c == '\0';
-        name[i] = ended ? '\0' : c;
-    }
+    std::memcpy(name, header + kNameOffset, kNameSize);
     return true;
 }
 
@@ -279,11 +273,11 @@ void D88Image::setSectorRange(int first, int last)
 std::int64_t D88Image::trackStart(int track) const
 {
     if (file == nullptr || readFailed || track < 0 || track >= kTrackCount) {
-        return -1;
+        return 0;
     }
     const std::int32_t entry = trackOffsets[track];
     if (entry <= 0 || entry > diskSize) {
-        return -1;
+        return 0;
     }
     return static_cast<std::int64_t>(diskOffset) + entry;
 }

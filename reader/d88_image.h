@@ -146,6 +146,8 @@ public:
     // at once. Reads that go on from one another fill it: one as large as
     // the image holds all that a selection reads of it.
     void setStreamBuffer(char* buffer, std::size_t size);
+    // The programs' buffer: 1 MiB holds a whole 2D or 2DD image.
+    static constexpr std::size_t kStreamBufferSize = 0x100000;
 
     // Makes disk `index` (0-based, in file order) the one the sector
     // operations read, and loads its name, media byte, size and track table.
@@ -197,8 +199,8 @@ public:
     int readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
                          StopBefore stopBefore = nullptr, void* context = nullptr);
 
-    // Where track `track`'s first sector header lies in the file, -1 when
-    // it fails the checks every track operation makes.
+    // Where track `track`'s first sector header lies in the file, after its
+    // disk's header; 0 when it fails the checks every track operation makes.
     std::int64_t trackStart(int track) const;
 
     int diskCount() const { return count; }

@@ -112,11 +112,11 @@ std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
 // to its end tell how far.
 std::size_t D88Image::heldAt(std::int64_t offset, std::size_t size)
 {
-    char byte = 0;
+    char byte{};
     if (readAt(offset + static_cast<std::int64_t>(size) - 1, &byte, 1) == 1) {
         return size;
     }
-    std::size_t held = 0;
+    std::size_t held{};
     while (held != size) {
         const std::int64_t at = offset + static_cast<std::int64_t>(held);
         if (readAt(at, &byte, 1) == 0) {

@@ -26,7 +26,7 @@ public:
         : image(&image), listsCountZero(listsCountZero)
     {
         at = image.trackStart(track);
-        ready = at >= 0 && at <= kMaxFilePosition;
+        ready = at > 0 && at <= kMaxFilePosition;
     }
 
     bool ready = false;

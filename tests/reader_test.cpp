@@ -818,7 +818,7 @@ TEST(Select, AccessorsFollowTheSelection)
     EXPECT_EQ(t.image.diskStart(), -1);
     EXPECT_EQ(t.image.diskSizeField(), 0u);
     EXPECT_EQ(t.image.writeProtect(), -1);
-    EXPECT_EQ(t.image.trackStart(0), -1);
+    EXPECT_EQ(t.image.trackStart(0), 0);
 }
 
 TEST(Open, SuccessForgetsAnEarlierFailure)
@@ -889,6 +889,45 @@ TEST(Records, FileEndsWhereTheDataStarts)
     EXPECT_EQ(records[1].length, 9000);
     EXPECT_EQ(records[1].held, 0);
 }
+
+// The bytes of a record's data the file holds, wherever the file ends in
+// them: cut `cut` bytes short of its 9,000.
+struct HeldCase {
+    const char* name;
+    int cut;
+    int held;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Held : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(Held, AreTheBytesUpToTheFilesEnd)
+{
+    Disk disk;
+    disk.tracks[0] = {sectorOf(1, kA), sectorOf(2, randomBytes(9000, 4))};
+    Bytes bytes = disk.bytes();
+    bytes.resize(bytes.size() - static_cast<std::size_t>(GetParam().cut));
+    TestImage t(bytes);
+    SectorRecord records[4];
+    TrackEnd end = TrackEnd::kNotRead;
+    ASSERT_EQ(t.image.readTrackRecords(0, records, 4, end), 2);
+    EXPECT_EQ(records[1].held, GetParam().held);
+}
+
+const HeldCase kHeldCases[] = {
+    {"Whole", 0, 9000},
+    {"OneByteShort", 1, 8999},
+    {"TwoBytesShort", 2, 8998},
+    {"Half", 4500, 4500},
+    {"OneByteHeld", 8999, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, Held, testing::ValuesIn(kHeldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A last record that holds no data and ends the file exactly is a record.
 TEST(Records, LastHeaderEndsTheFile)

@@ -68,6 +68,25 @@ TEST(SurveyFacts, OffsetsAreTheFiles)
               std::string::npos);
 }
 
+// The page surveys one image after another with one Survey: nothing the
+// first listed is kept, even when it listed one header alone. The first's
+// walk starts at its third record, the last in the file; the second's
+// walk would run into a header listed there were it kept.
+TEST(SurveyFacts, OneImageAfterAnotherKeepsNothingOfTheFirst)
+{
+    Disk first;
+    first.tracks[0] = {sector(1, 1, 256), sector(2, 1, 256), sector(3, 1, 256)};
+    first.trackOffsets[0] = 688 + 2 * (16 + 256);
+    Disk second;
+    second.tracks[0] = first.tracks[0];
+    const std::string alone = jsonOf(second.bytes());
+    EXPECT_NE(alone.find("\"end\":\"lastSector\""), std::string::npos) << alone;
+    const std::string before = jsonOf(first.bytes());
+    EXPECT_NE(before.find("\"dataOffset\":1248"), std::string::npos) << before;
+    EXPECT_EQ(before.find("\"dataOffset\":976"), std::string::npos) << before;
+    EXPECT_EQ(jsonOf(second.bytes()), alone);
+}
+
 // A record's marks: the data mark or the deleted-data mark, double or single
 // density, each one byte value, any other byte neither; its size code's
 // bytes are 128 << N up to N 8, which a 16-bit length holds.

@@ -254,6 +254,40 @@ TEST(Work, SixteenTracksOfARunAreOnePass)
     EXPECT_LE(read, 1200 * 1024);
 }
 
+// A walk learns how much of a record's data the file holds from its last
+// byte: over a track of four 32 KiB records, the last of them at the end of
+// the file, it reads a window at each header and each last byte, not the
+// data between (128 KiB) through the reader's 4 KiB windows.
+TEST(Work, WalkReadsNoDataItPassesOver)
+{
+    Disk disk;
+    for (int r = 1; r <= 4; ++r) {
+        Sector sector;
+        sector.r = static_cast<std::uint8_t>(r);
+        sector.n = 8;
+        sector.data = randomBytes(32768, static_cast<std::uint32_t>(r));
+        disk.tracks[0].push_back(sector);
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    SectorRecord records[8];
+    TrackEnd end = TrackEnd::kNotRead;
+    ReadCount start;
+    ReadCount after;
+    const bool counted = readCount(start);
+    ASSERT_EQ(image.readTrackRecords(0, records, 8, end), 4);
+    const bool ended = readCount(after);
+    EXPECT_EQ(end, TrackEnd::kLastSector);
+    EXPECT_EQ(records[3].held, 32768);
+    if (!counted || !ended) {
+        GTEST_SKIP() << "the system does not count what a process reads";
+    }
+    EXPECT_LE(after.bytes - start.bytes, 48 * 1024);
+}
+
 // A run that reaches R 256, which no header can hold, ends with R 255: it
 // does not walk on through the 100 records of 8,000 bytes stored after
 // its track's, which its last record's count lets a walk go on into.

@@ -64,13 +64,14 @@ bool recognise(D88Image& image)
     constexpr char kSignature[] = "Wexel X1 diskSys";
     constexpr std::size_t kSignatureSize = sizeof kSignature - 1;
     constexpr int kSignatureOffset = 1;
-    constexpr int kBootSectorSize = 256;
+    // The boot sector's bytes up to the signature's end.
+    constexpr int kRead = kSignatureOffset + static_cast<int>(kSignatureSize);
 
     // Only one disk is examined. When it cannot be selected or its boot
     // sector read, the zeros left cannot match.
     image.selectDisk(kCutDisk);
-    std::uint8_t boot[kBootSectorSize] = {};
-    image.readSector(0, 0, 0, 1, 1, boot, kBootSectorSize);
+    std::uint8_t boot[kRead] = {};
+    image.readSector(0, 0, 0, 1, 1, boot, kRead);
     return std::memcmp(boot + kSignatureOffset, kSignature, kSignatureSize) == 0;
 }
 

@@ -2,14 +2,14 @@
 
 int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines])
 {
+    int count = 0;
     if (outcome.state == CutState::kReadError) {
-        return 0;
+        return count;
     }
     if (outcome.state == CutState::kNotRead) {
         lines[0] = {&kCannotReadText, true, false};
         return 1;
     }
-    int count = 0;
     lines[count++] = {&kCuttingText, false, false};
     if (outcome.got < outcome.wanted) {
         lines[count++] = {&kReadOnlyText, true, false};
@@ -20,7 +20,7 @@ int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines])
     if (outcome.state == CutState::kIsImage) {
         lines[count++] = {&kIsImageText, true, false};
     }
-    if (outcome.leftBehind[0] != '\0') {
+    if (*outcome.leftBehind != '\0') {
         lines[count++] = {&kLeftBehindText, true, true};
     }
     return count;

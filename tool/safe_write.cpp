@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -119,24 +118,18 @@ bool systemRandom(void* buffer, std::size_t size)
 }
 
 // 64 bits from the system's random source, drawn 16 at a time so that a
-// run makes one call for all of its names. Where there is no such source
-// the clocks and a count stand in: the names are then foreseeable, but
-// still never open anything that was there.
+// run makes one call for all of its names. Where there is no such source a
+// count stands in, the process's number in the name beside it: the names
+// are then foreseeable, but still never open anything that was there.
 std::uint64_t randomPart()
 {
     static std::uint64_t pool[16];
     static int left = 0;
     if (left == 0) {
         if (!systemRandom(pool, sizeof pool)) {
-            // splitmix64's steps over the clocks and a count.
-            static std::uint64_t count = 0;
+            static std::uint64_t count;
             for (std::uint64_t& bits : pool) {
-                std::uint64_t z = static_cast<std::uint64_t>(std::time(nullptr)) +
-                                  static_cast<std::uint64_t>(std::clock()) +
-                                  ++count * 0x9E3779B97F4A7C15u;
-                z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-                z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-                bits = z ^ (z >> 31);
+                bits = ++count;
             }
         }
         left = 16;

@@ -17,7 +17,7 @@ namespace {
 // The reader's window onto the image: large enough for a whole 2D or 2DD
 // image, which is then read from the file once, however the cut walks its
 // tracks.
-char streamBuffer[0x100000];
+char streamBuffer[D88Image::kStreamBufferSize];
 
 // The lines of one file's outcome; every failure goes to standard error
 // after what standard output holds so far.

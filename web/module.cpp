@@ -97,7 +97,7 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
             json.field("n", s.at.n);
             // The bytes its size code stands for, or null where none fits.
             json.key("size");
-            if (sizeFromCode(s.at.n) >= 0) {
+            if (sizeFromCode(s.at.n) != 0) {
                 json.number(sizeFromCode(s.at.n));
             } else {
                 json.null();
