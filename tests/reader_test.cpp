@@ -919,11 +919,8 @@ TEST_P(Held, AreTheBytesUpToTheFilesEnd)
 }
 
 const HeldCase kHeldCases[] = {
-    {"Whole", 0, 9000},
-    {"OneByteShort", 1, 8999},
-    {"TwoBytesShort", 2, 8998},
-    {"Half", 4500, 4500},
-    {"OneByteHeld", 8999, 1},
+    {"Whole", 0, 9000},   {"OneByteShort", 1, 8999}, {"TwoBytesShort", 2, 8998},
+    {"Half", 4500, 4500}, {"OneByteHeld", 8999, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Held, testing::ValuesIn(kHeldCases),

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -128,9 +130,7 @@ std::uint64_t randomPart()
     if (left == 0) {
         if (!systemRandom(pool, sizeof pool)) {
             static std::uint64_t count;
-            for (std::uint64_t& bits : pool) {
-                bits = ++count;
-            }
+            std::generate(std::begin(pool), std::end(pool), [] { return ++count; });
         }
         left = 16;
     }
