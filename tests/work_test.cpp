@@ -284,10 +284,10 @@ TEST(Work, FullPassEndsBeforeTheNextTrack)
     const bool counted = readCount(start);
     ASSERT_EQ(image.readSectors(0, 0, 0, 1, 1, dest, kLength), kLength);
     const bool ended = readCount(end);
-    for (int i = 0; i < 258; ++i) {
-        const int track = i / 32;
-        const std::size_t place = static_cast<std::size_t>(i % 32 + (track == 8 ? 100 : 0));
-        const std::uint8_t* at = dest + static_cast<std::size_t>(i) * 256;
+    for (std::size_t i = 0; i < 258; ++i) {
+        const int track = static_cast<int>(i / 32);
+        const std::size_t place = i % 32 + (track == 8 ? 100 : 0);
+        const std::uint8_t* at = dest + i * 256;
         EXPECT_EQ(Bytes(at, at + 256), disk.tracks[track][place].data) << "sector " << i;
     }
     if (!counted || !ended) {
