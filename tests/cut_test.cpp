@@ -165,7 +165,8 @@ TEST(Cut, SelectsItsDiskItself)
 }
 
 // An outcome handed in again, as a caller that keeps one for every run
-// does, holds this run's sectors alone.
+// does, holds this run's sectors alone, and its lines name no temporary
+// file from what the bytes held before.
 TEST(Cut, OutcomeReusedHoldsThisRunAlone)
 {
     d88test::TempDir dir;
@@ -183,6 +184,9 @@ TEST(Cut, OutcomeReusedHoldsThisRunAlone)
     EXPECT_EQ(outcome.sectorCount, 38);
     EXPECT_EQ(outcome.got, 0x2600);
     std::filesystem::current_path(before);
+    CutLine lines[kMaxCutLines];
+    ASSERT_EQ(cutLines(outcome, lines), 1);
+    EXPECT_EQ(lines[0].text, &kCuttingText);
 }
 
 // A file that cannot be read names no temporary file, whatever the

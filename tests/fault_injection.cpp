@@ -63,11 +63,16 @@ bool faultsCanBeInjected(const ToolCommand& command)
 
 std::map<std::string, int> countCalls(const ToolCommand& command,
                                       const std::vector<std::string>& args, const std::string& cwd,
-                                      const std::vector<std::string>& calls)
+                                      const std::vector<std::string>& calls,
+                                      const std::string& onFile)
 {
     TempDir log;
     const std::string path = log.file("calls");
-    runTool(traced(command, {"-o", path, "-e", "trace=" + joined(calls)}), args, cwd);
+    std::vector<std::string> options = {"-o", path, "-e", "trace=" + joined(calls)};
+    if (!onFile.empty()) {
+        options.insert(options.end(), {"-P", onFile});
+    }
+    runTool(traced(command, options), args, cwd);
     std::map<std::string, int> counts;
     for (const std::string& call : calls) {
         counts[call] = 0;

@@ -28,10 +28,12 @@ struct Fault {
 // (no launcher) and a strace that may trace it.
 bool faultsCanBeInjected(const ToolCommand& command);
 
-// How many times a clean run makes each of `calls`.
+// How many times a clean run makes each of `calls`; with `onFile`, only
+// the calls on that file.
 std::map<std::string, int> countCalls(const ToolCommand& command,
                                       const std::vector<std::string>& args, const std::string& cwd,
-                                      const std::vector<std::string>& calls);
+                                      const std::vector<std::string>& calls,
+                                      const std::string& onFile = "");
 
 // The faults of `calls` for a run that makes them `counts` times: each
 // call failing once, and from then on; of a call made very often, its

@@ -204,6 +204,11 @@ ToolRun runTool(const ToolCommand& command, const std::vector<std::string>& args
                 _exit(127);
             }
         }
+        for (const std::string& name : options.emptyVariables) {
+            if (setenv(name.c_str(), "", 1) != 0) {
+                _exit(127);
+            }
+        }
         if (options.closeInput) {
             close(0);
         }

@@ -50,6 +50,8 @@ struct RunOptions {
     // More of the environment, set after LC_ALL: NAME and value, an empty
     // value unsetting NAME.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Names set to the empty string, after the rest: set, but to nothing.
+    std::vector<std::string> emptyVariables;
     // The name the program is handed as argv[0]; its path when empty. Only
     // without a launcher, whose own argv[0] it would be.
     std::string argv0;

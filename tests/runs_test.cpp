@@ -101,6 +101,26 @@ void repeatEarly(Disk& d)
     track.insert(track.begin() + 1, twin);
 }
 
+// Track 3, stored first, starts with an R 0 record, its R 16 moved there
+// and renumbered: one place before the first sector of the run's part in
+// that track.
+void sectorZeroStoredFirst(Disk& d)
+{
+    swapTracksTwoAndThree(d);
+    Track& track = d.tracks[2];
+    std::rotate(track.begin(), track.end() - 1, track.end());
+    track[0].r = 0;
+}
+
+// Tracks 2 to 11 of 32 sectors: a pass fills with sectors before it has
+// its tracks.
+void thirtyTwoSectorTracks(Disk& d)
+{
+    for (int track = 2; track < 12; ++track) {
+        d.tracks[track] = plainTrack(track, 32);
+    }
+}
+
 void addTracksToTwentyFive(Disk& d)
 {
     for (int track = 10; track < 25; ++track) {
@@ -221,6 +241,9 @@ const RunCase kRunCases[] = {
      2, 1, 0, 1, 1, 20 * 256, 20 * 256, sectors(2, 2, 17) + sectors(3, 1, 4), 20 * 256},
     // Track 3 stored before track 2 (their records swapped in the map).
     {"NextTrackStoredFirst", swapTracksTwoAndThree, 2, 1, 0, 1, 1, 24 * 256, 24 * 256, sectors(3, 1, 16) + sectors(2, 1, 8), 24 * 256},
+    // From R 16 of track 2 into track 3: track 3's R 0, met first, is no
+    // sector of the run.
+    {"SectorZeroOfTheNextTrackStoredFirst", sectorZeroStoredFirst, 2, 1, 0, 16, 1, 512, 512, sectors(3, 16, 16) + sectors(2, 2, 2), 512},
     // A second record of ID R 7 stored second, and R 6 after both: the
     // first of the ID is the one read, when R 6 has been.
     {"RepeatedIdStoredEarly", repeatEarly, 2, 1, 0, 1, 1, 24 * 256, 24 * 256,
@@ -232,6 +255,7 @@ const RunCase kRunCases[] = {
     {"SeveralPasses", addTracksToTwentyFive, 2, 1, 0, 1, 1, 23 * 16 * 256, 23 * 16 * 256, trackRun(2, 24), 23 * 16 * 256},
     // Fewer sectors than a pass takes, over more tracks than it takes.
     {"MoreTracksThanOnePass", addTracksToTwentyFive, 2, 1, 0, 1, 1, 18 * 8 * 256, 18 * 8 * 256, rangeRun(2, 19, 8), 18 * 8 * 256, 1, 8},
+    {"MoreSectorsThanOnePassOnFewerTracks", thirtyTwoSectorTracks, 2, 1, 0, 1, 1, 300 * 256, 300 * 256, rangeRun(2, 10, 32) + sectors(11, 1, 12), 300 * 256, 1, 32},
     {"SeveralPassesMissingInTheLast", [](Disk& d) { addTracksToTwentyFive(d); d.tracks[22].erase(d.tracks[22].begin() + 3); },
      2, 1, 0, 1, 1, 23 * 16 * 256, 20 * 16 * 256 + 3 * 256, trackRun(2, 21) + sectors(22, 1, 3), 20 * 16 * 256 + 3 * 256},
 };

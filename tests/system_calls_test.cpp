@@ -205,5 +205,19 @@ TEST(SystemCalls, FileReplacedWhileOpened)
     EXPECT_EQ(image.diskCount(), 1);
 }
 
+// Closing an image gives its descriptor back to the system.
+TEST(SystemCalls, ClosingGivesTheDescriptorBack)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), largeSectorDisk().bytes());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    const int opened = lastOpened;
+    ASSERT_NE(fcntl(opened, F_GETFD), -1);
+    ASSERT_TRUE(image.open(nullptr));
+    EXPECT_EQ(fcntl(opened, F_GETFD), -1);
+    EXPECT_EQ(image.diskCount(), 0);
+}
+
 }  // namespace
 }  // namespace d88test

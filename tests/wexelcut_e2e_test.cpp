@@ -691,6 +691,10 @@ struct EncodingCase {
     bool utf8;               // for a POSIX program; the Windows one writes Shift-JIS to any file
     const char* ctype = "";  // LC_CTYPE and LANG, unset when ""
     const char* lang = "";
+    const char* empty = "";  // a variable set to the empty string instead
+    // Run without a launcher only: Wine's fontconfig warns on standard
+    // error of a locale it cannot take for a language.
+    bool hostOnly = false;
 };
 
 void PrintTo(const EncodingCase& c, std::ostream* os)
@@ -705,6 +709,9 @@ class Encoding : public testing::TestWithParam<EncodingCase> {};
 // there, and the help. Names and numbers are ASCII in every encoding.
 TEST_P(Encoding, TextsFollowTheLocale)
 {
+    if (GetParam().hostOnly && !command.launcher.empty()) {
+        GTEST_SKIP() << "the launcher's own messages would be in the output";
+    }
     const bool utf8 = GetParam().utf8 && !command.crlf;
     const Disk disk = unreadableAndBrokenOff();
     TempDir dir;
@@ -716,6 +723,9 @@ TEST_P(Encoding, TextsFollowTheLocale)
     RunOptions options;
     options.locale = GetParam().locale;
     options.environment = {{"LC_CTYPE", GetParam().ctype}, {"LANG", GetParam().lang}};
+    if (GetParam().empty[0] != '\0') {
+        options.emptyVariables = {GetParam().empty};
+    }
     ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, options);
     EXPECT_EQ(run.status, 2);
     const std::string out =
@@ -764,6 +774,10 @@ const EncodingCase kEncodingCases[] = {
     {"NotInstalledLcAllOverLang", "xx_XX.ISO-8859-1", false, "", "xx_XX.UTF-8"},
     {"NotInstalledLcAllOverLcCtype", "xx_XX.ISO-8859-1", false, "xx_XX.UTF-8", ""},
     {"NotInstalledLangAlone", "", true, "", "xx_XX.UTF-8"},
+    {"NotInstalledOneLetterLcAllOverLang", "x", false, "", "xx_XX.UTF-8", "", true},
+    // One set to nothing counts as unset.
+    {"EmptyLcAllLeavesItToLang", "", true, "", "xx_XX.UTF-8", "LC_ALL"},
+    {"EmptyLcCtypeLeavesItToLang", "", true, "", "xx_XX.UTF-8", "LC_CTYPE"},
 };
 // clang-format on
 

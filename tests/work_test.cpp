@@ -254,6 +254,49 @@ TEST(Work, SixteenTracksOfARunAreOnePass)
     EXPECT_LE(read, 1200 * 1024);
 }
 
+// A pass of a run takes at most 256 sectors, however few tracks hold them:
+// 258 sectors of 32-sector tracks are tracks 0 to 7 and then R 1 and R 2
+// of track 8, whose 100 records of 8,000 bytes before R 1 (400 KiB read
+// through 4 KiB windows) a pass that had taken its R 1 would walk again.
+TEST(Work, FullPassEndsBeforeTheNextTrack)
+{
+    Disk disk;
+    for (int track = 0; track < 9; ++track) {
+        disk.tracks[track] = plainTrack(track, 32, 1, 9);
+    }
+    Track& last = disk.tracks[8];
+    for (int i = 0; i < 100; ++i) {
+        Sector junk;
+        junk.r = 0;
+        junk.data = Bytes(8000);
+        last.insert(last.begin(), junk);
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    image.setSectorRange(1, 32);
+    constexpr int kLength = 258 * 256;
+    static std::uint8_t dest[kLength];
+    ReadCount start;
+    ReadCount end;
+    const bool counted = readCount(start);
+    ASSERT_EQ(image.readSectors(0, 0, 0, 1, 1, dest, kLength), kLength);
+    const bool ended = readCount(end);
+    for (std::size_t i = 0; i < 258; ++i) {
+        const int track = static_cast<int>(i / 32);
+        const std::size_t place = i % 32 + (track == 8 ? 100 : 0);
+        const std::uint8_t* at = dest + i * 256;
+        EXPECT_EQ(Bytes(at, at + 256), disk.tracks[track][place].data) << "sector " << i;
+    }
+    if (!counted || !ended) {
+        GTEST_SKIP() << "the system does not count what a process reads";
+    }
+    RecordProperty("bytes", std::to_string(end.bytes - start.bytes));
+    EXPECT_LE(end.bytes - start.bytes, 600 * 1024);
+}
+
 // A walk learns how much of a record's data the file holds from its last
 // byte: over a track of four 32 KiB records, the last of them at the end of
 // the file, it reads a window at each header and each last byte, not the
