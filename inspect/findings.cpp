@@ -313,7 +313,7 @@ Finding makeFinding(FindingCode code, const std::int64_t* values, int count)
     Finding finding{code, {}, 0};
     const FindingRow& row = findingRow(code);
     std::uint64_t packed = 0;
-    for (int i = 0; i < row.paramCount && i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         finding.params[i] = values[i];
         // A record's values are its fields and places, each within its
         // bits.

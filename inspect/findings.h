@@ -127,7 +127,7 @@ const char* findingKindName(FindingKind kind);
 // The part's name; null for kNone.
 const char* findingPartName(FindingPart part);
 
-// A finding of `code` with `count` values, in its row's order.
+// A finding of `code` with its row's `count` values, in their order.
 Finding makeFinding(FindingCode code, const std::int64_t* values, int count);
 
 // The finding's words in `language` into `out`, cut short to fit and ended

@@ -167,7 +167,7 @@ void fileFindings(D88Image& image, FileSurvey& file)
 // one pass.
 void findRepeatedIds(TrackSurvey& track)
 {
-    constexpr int kPlaceBits = 20;
+    constexpr int kPlaceBits = kRecordPlaceBits;
     constexpr std::uint64_t kPlace = (std::uint64_t{1} << kPlaceBits) - 1;
     for (int i = 0; i < track.listed; ++i) {
         const SectorRecord& r = track.records[i];
@@ -187,9 +187,8 @@ void findRepeatedIds(TrackSurvey& track)
 }
 
 // A record's place beside its finding's key in recordOrder.
-constexpr int kRecordBits = 16;
+constexpr int kRecordBits = kRecordPlaceBits;
 constexpr std::uint64_t kRecord = (std::uint64_t{1} << kRecordBits) - 1;
-static_assert(kMaxRecords == 1 << kRecordBits, "a record's place fits its bits");
 
 // Gathers the findings of the track's records by key: one sort of every
 // finding with its record, then one of the groups by where each first
@@ -215,9 +214,9 @@ void gatherFindings(const DiskSurvey& disk, TrackSurvey& track)
         }
         const int first = static_cast<int>(track.recordOrder[at] & kRecord);
         recordFindings(disk, track, first, findings);
+        // The group's key is one of its first record's findings'.
         int place = 0;
-        while (place + 1 < findings.count &&
-               findings.items[place].key != track.recordOrder[at] >> kRecordBits) {
+        while (findings.items[place].key != track.recordOrder[at] >> kRecordBits) {
             ++place;
         }
         track.groups[track.groupCount++] = {
@@ -393,13 +392,13 @@ bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& 
     sortTable(image, index + 1 < file.disks, disk);
     // A disk whose entries lead only to the next disk's header holds no
     // track at all.
-    int atNextDisk = 0;
-    int tracks = 0;
+    bool atNextDisk = false;
+    bool tracks = false;
     for (const TableEntry& entry : disk.entries) {
-        atNextDisk += entry.state == EntryState::kNextDisk ? 1 : 0;
-        tracks += entry.state == EntryState::kTrack ? 1 : 0;
+        atNextDisk = atNextDisk || entry.state == EntryState::kNextDisk;
+        tracks = tracks || entry.state == EntryState::kTrack;
     }
-    if (atNextDisk > 0 && tracks == 0) {
+    if (atNextDisk && !tracks) {
         disk.findings.add(FindingCode::kUnformattedDisk, {index + 1});
     }
     surveyBoot(image, disk);

@@ -20,8 +20,11 @@
 #include "inspect/findings.h"
 #include "reader/d88_image.h"
 
-// A sector-count field is 16-bit, so no well-formed track names more.
+// A sector-count field is 16-bit, so no well-formed track names more; a
+// record's place in its track takes 16 bits.
 constexpr int kMaxRecords = 65536;
+constexpr int kRecordPlaceBits = 16;
+static_assert(kMaxRecords == 1 << kRecordPlaceBits, "a record's place fits its bits");
 // The boot sector is the first record of track 0; its first bytes, as the
 // listings show them.
 constexpr int kBootTrack = 0;

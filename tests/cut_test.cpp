@@ -220,9 +220,13 @@ TEST(Cut, KeptFileIsTheLastNamed)
     char left[kTemporaryNameSize];
     d88test::writeFile("image.d88", Bytes{9});
     keepFile("image.d88");
+    std::memset(left, 'x', sizeof left);
     EXPECT_EQ(replaceFile("image.d88", data, sizeof data, left), Replaced::kKeptFile);
+    EXPECT_STREQ(left, "") << "no temporary file is left behind";
     keepFile("missing.d88");
+    std::memset(left, 'x', sizeof left);
     EXPECT_EQ(replaceFile("image.d88", data, sizeof data, left), Replaced::kYes);
+    EXPECT_STREQ(left, "");
     EXPECT_EQ(d88test::readFile("image.d88"), (Bytes{1, 2, 3}));
     std::filesystem::current_path(before);
 }

@@ -821,6 +821,20 @@ TEST(Select, AccessorsFollowTheSelection)
     EXPECT_EQ(t.image.trackStart(0), 0);
 }
 
+// A track starts where its entry says, inside the disk's header too: only
+// 0 and what passes the disk's size are no track.
+TEST(Tracks, StartWhereTheirEntriesSay)
+{
+    Disk disk;
+    disk.tracks[0] = {sectorOf(1, kA)};
+    disk.trackOffsets[1] = 1;
+    disk.trackOffsets[2] = 0;
+    TestImage t(disk.bytes());
+    EXPECT_EQ(t.image.trackStart(1), 1);
+    EXPECT_EQ(t.image.trackStart(2), 0);
+    EXPECT_EQ(t.image.trackStart(0), 0x2B0);
+}
+
 TEST(Open, SuccessForgetsAnEarlierFailure)
 {
     D88Image image;

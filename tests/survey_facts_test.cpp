@@ -87,6 +87,56 @@ TEST(SurveyFacts, OneImageAfterAnotherKeepsNothingOfTheFirst)
     EXPECT_EQ(jsonOf(second.bytes()), alone);
 }
 
+std::string textOf(const Bytes& bytes)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), bytes);
+    D88Image image;
+    EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
+    std::FILE* out = std::fopen(dir.file("out.txt").c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    EXPECT_TRUE(writeTextListing(out, image, survey));
+    std::fclose(out);
+    const Bytes text = readFile(dir.file("out.txt"));
+    return std::string(text.begin(), text.end());
+}
+
+// A value three times or more in a row is said once with its count; twice,
+// as it is.
+TEST(SurveyFacts, ValuesInARowAreCountedFromThree)
+{
+    Disk disk;
+    disk.tracks[0] = {sector(1, 1, 256), sector(2, 1, 256), sector(3, 1, 256), sector(4, 2, 512)};
+    disk.tracks[1] = {sector(1, 1, 256), sector(2, 1, 256), sector(3, 2, 512)};
+    for (Sector& s : disk.tracks[1]) {
+        s.c = 1;
+    }
+    const std::string text = textOf(disk.bytes());
+    EXPECT_NE(text.find("  track   0: C 0 H 0, 4 sectors, R 1-4, N 1 (3 times),2\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  track   1: C 1 H 0, 3 sectors, R 1-3, N 1,1,2\n"), std::string::npos)
+        << text;
+}
+
+// An ID is its four bytes: C 1 H 0 and C 0 H 128 are two IDs, and the
+// first record's ID is one a later record may repeat.
+TEST(SurveyFacts, RepeatedIdsAreTheSameFourBytes)
+{
+    Disk disk;
+    Sector high = sector(1, 1, 256);
+    high.h = 128;
+    Sector low = sector(1, 1, 256);
+    low.c = 1;
+    disk.tracks[0] = {sector(5, 1, 256), high, low, sector(5, 1, 256)};
+    const std::string json = jsonOf(disk.bytes());
+    EXPECT_NE(json.find("{\"code\":\"repeatedId\",\"message\":\"same ID as sector 1; only the "
+                        "first can be read\",\"params\":{\"sector\":1},\"records\":[3]}"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.find("same ID as sector 2"), std::string::npos) << json;
+}
+
 // A record's marks: the data mark or the deleted-data mark, double or single
 // density, each one byte value, any other byte neither; its size code's
 // bytes are 128 << N up to N 8, which a 16-bit length holds.

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -45,7 +43,7 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
 // message says it, and as the system takes it.
 char temporaryName[kTemporaryNameSize];
 SystemChar pendingName[kTemporaryNameSize];
-volatile std::sig_atomic_t pending = 0;
+volatile std::sig_atomic_t pending;
 
 // The run ends with the signal, at the latest as the handler returns (the
 // signal is held while it runs), so nothing is left pending to clear.
@@ -99,16 +97,10 @@ bool systemRandom(void* buffer, std::size_t size)
 #ifdef _WIN32
     return BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(size),
                            BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+#elif defined(__linux__)
+    // Up to 256 bytes come whole, and no signal cuts them short.
+    return getrandom(buffer, size, 0) == static_cast<ssize_t>(size);
 #else
-#ifdef __linux__
-    ssize_t got = -1;
-    do {
-        got = getrandom(buffer, size, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(size)) {
-        return true;
-    }
-#endif
     const int fd = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -120,21 +112,20 @@ bool systemRandom(void* buffer, std::size_t size)
 }
 
 // 64 bits from the system's random source, drawn 16 at a time so that a
-// run makes one call for all of its names. Where there is no such source a
-// count stands in, the process's number in the name beside it: the names
-// are then foreseeable, but still never open anything that was there.
-std::uint64_t randomPart()
+// run makes one call for all of its names; false when there is no such
+// source, and then no name is made: a foreseeable one could be planted.
+bool randomPart(std::uint64_t& bits)
 {
     static std::uint64_t pool[16];
     static int left = 0;
     if (left == 0) {
         if (!systemRandom(pool, sizeof pool)) {
-            static std::uint64_t count;
-            std::generate(std::begin(pool), std::end(pool), [] { return ++count; });
+            return false;
         }
         left = 16;
     }
-    return pool[--left];
+    bits = pool[--left];
+    return true;
 }
 
 // The name as the system takes it: on Windows UTF-16, whose values for the
@@ -297,10 +288,14 @@ bool createTemporary(const char* name, int& fd)
     for (int attempt = 0; attempt < 100; ++attempt) {
         // cppcheck-suppress unusedVariable ; it holds the signals while it lives
         const SignalsHeld held;
-        const int used =
-            std::snprintf(temporaryName, sizeof temporaryName, ".%s.%ld-%016llx.tmp", name,
-                          processId(), static_cast<unsigned long long>(randomPart()));
-        if (used < 0 || static_cast<std::size_t>(used) >= sizeof temporaryName ||
+        std::uint64_t bits{};
+        if (!randomPart(bits)) {
+            return false;
+        }
+        // A negative count (an error) is past any room too.
+        const int used = std::snprintf(temporaryName, sizeof temporaryName, ".%s.%ld-%016llx.tmp",
+                                       name, processId(), static_cast<unsigned long long>(bits));
+        if (static_cast<std::size_t>(used) >= sizeof temporaryName ||
             !toSystem(temporaryName, pendingName)) {
             return false;
         }
