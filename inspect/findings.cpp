@@ -10,8 +10,6 @@ using About = FindingAbout;
 using Kind = FindingKind;
 using Part = FindingPart;
 
-// The bits of a value that no key packs.
-constexpr int kWide = 64;
 // A record's key: its row in the bits above those of its values, under the
 // 16 bits of the record's place that the survey puts beneath it.
 constexpr int kKeyValueBits = 42;
@@ -311,18 +309,16 @@ const char* findingPartName(FindingPart part)
 Finding makeFinding(FindingCode code, const std::int64_t* values, int count)
 {
     Finding finding{code, {}, 0};
-    const FindingRow& row = findingRow(code);
-    std::uint64_t packed = 0;
     for (int i = 0; i < count; ++i) {
         finding.params[i] = values[i];
-        // A record's values are its fields and places, each within its
-        // bits.
-        const int bits = row.params[i].bits;
-        if (bits < kWide) {
-            packed = packed << bits | static_cast<std::uint64_t>(values[i]);
-        }
     }
+    // A record's values are its fields and places, each within its bits.
+    const FindingRow& row = findingRow(code);
     if (row.about == About::kRecord) {
+        std::uint64_t packed = 0;
+        for (int i = 0; i < count; ++i) {
+            packed = packed << row.params[i].bits | static_cast<std::uint64_t>(values[i]);
+        }
         finding.key = static_cast<std::uint64_t>(code) << kKeyValueBits | packed;
     }
     return finding;

@@ -81,6 +81,9 @@ constexpr int kByteBits = 8;
 constexpr int kTrackPlaceBits = 10;
 constexpr int kFieldBits = 16;
 constexpr int kRecordNumberBits = 17;
+// The bits of a value of a file's, a disk's or a track's finding, which no
+// key packs.
+constexpr int kWide = 64;
 
 // A parameter: its name in the templates and the JSON, and the bits its
 // values take, which a record's finding packs into its key.

@@ -262,11 +262,10 @@ void trackFindings(const DiskSurvey& disk, TrackSurvey& track)
 // free slot where it would go.
 int slotOf(const SurveyState& state, std::uint32_t offset)
 {
-    constexpr std::uint32_t kMask = kListedSlots - 1;
     // Fibonacci hashing spreads offsets a record's length apart.
     std::uint32_t slot = (offset * 2654435769u) >> (32 - kListedSlotBits);
     while (state.listed[slot].offset != 0 && state.listed[slot].offset != offset) {
-        slot = (slot + 1) & kMask;
+        slot = (slot + 1) & kListedSlotMask;
     }
     return static_cast<int>(slot);
 }

@@ -126,6 +126,7 @@ struct ListedHeader {
 static_assert(kMaxWalks <= 0xFFFF, "a walk's number fits a listed header");
 constexpr int kListedSlotBits = 20;
 constexpr int kListedSlots = 1 << kListedSlotBits;
+constexpr std::uint32_t kListedSlotMask = kListedSlots - 1;
 constexpr int kMaxListed = kListedSlots / 2;
 
 // What the survey keeps from one disk to the next.

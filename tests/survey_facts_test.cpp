@@ -137,6 +137,24 @@ TEST(SurveyFacts, RepeatedIdsAreTheSameFourBytes)
     EXPECT_EQ(json.find("same ID as sector 2"), std::string::npos) << json;
 }
 
+// A record's sector count is held against the first record's, not any
+// other's: of counts 3, 9 and 3, the second differs.
+TEST(SurveyFacts, CountsDifferFromTheFirstRecords)
+{
+    Disk disk;
+    disk.tracks[0] = {sector(1, 1, 256), sector(2, 1, 256), sector(3, 1, 256)};
+    disk.tracks[0][0].count = 3;
+    disk.tracks[0][1].count = 9;
+    disk.tracks[0][2].count = 3;
+    const std::string json = jsonOf(disk.bytes());
+    EXPECT_NE(json.find("{\"code\":\"countDiffers\",\"message\":\"sector count field says 9, "
+                        "the first sector's 3\",\"params\":{\"sectors\":9,\"first\":3},"
+                        "\"records\":[1]}"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.find("the first sector's 9"), std::string::npos) << json;
+}
+
 // A record's marks: the data mark or the deleted-data mark, double or single
 // density, each one byte value, any other byte neither; its size code's
 // bytes are 128 << N up to N 8, which a 16-bit length holds.

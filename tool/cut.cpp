@@ -2,6 +2,7 @@
 
 #include "tool/safe_write.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -115,7 +116,7 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
     }
     // The file keeps its full length, but what the run did not reach is
     // zero, never what an earlier file left in the buffer.
-    std::memset(dataBuffer + outcome.got, 0, static_cast<std::size_t>(entry.length - outcome.got));
+    std::fill(dataBuffer + outcome.got, dataBuffer + entry.length, std::uint8_t{});
     switch (replaceFile(entry.name, dataBuffer, static_cast<std::size_t>(entry.length),
                         outcome.leftBehind)) {
     case Replaced::kYes:
