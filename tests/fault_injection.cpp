@@ -117,11 +117,11 @@ std::string writeFaultImage(const TempDir& dir)
 }
 
 ToolRun runWithFault(const ToolCommand& command, const std::vector<std::string>& args,
-                     const std::string& cwd, const Fault& fault)
+                     const std::string& cwd, const Fault& fault, const std::string& error)
 {
     const std::string when = std::to_string(fault.nth) + (fault.onward ? "+" : "");
     return runTool(traced(command, {"-o", "/dev/null", "-e", "trace=" + fault.call, "-e",
-                                    "inject=" + fault.call + ":error=EIO:when=" + when}),
+                                    "inject=" + fault.call + ":error=" + error + ":when=" + when}),
                    args, cwd);
 }
 

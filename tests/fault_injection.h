@@ -40,9 +40,9 @@ std::map<std::string, int> countCalls(const ToolCommand& command,
 // first and last uses and a spread of those between.
 std::vector<Fault> everyFault(const std::map<std::string, int>& counts);
 
-// The run with the fault injected.
+// The run with the fault injected: the call fails with `error`.
 ToolRun runWithFault(const ToolCommand& command, const std::vector<std::string>& args,
-                     const std::string& cwd, const Fault& fault);
+                     const std::string& cwd, const Fault& fault, const std::string& error = "EIO");
 
 // Writes the image the fault tests cut or list into `dir` and returns its
 // path: the Wexel disk spread over 10 MiB, so that it is read in pieces.

@@ -155,6 +155,40 @@ TEST(SurveyFacts, CountsDifferFromTheFirstRecords)
     EXPECT_EQ(json.find("the first sector's 9"), std::string::npos) << json;
 }
 
+// A density byte other than double's and single's is said as it is; so is
+// a deleted-data byte other than the two marks.
+TEST(SurveyFacts, OtherMarkBytesAreSaid)
+{
+    Disk disk;
+    disk.tracks[0] = {sector(1, 1, 256)};
+    disk.tracks[0][0].density = 0x20;
+    disk.tracks[0][0].deleted = 0x01;
+    const std::string json = jsonOf(disk.bytes());
+    EXPECT_NE(json.find("{\"code\":\"deletedByte\",\"message\":\"deleted-data byte 0x01\","
+                        "\"params\":{\"value\":1},\"records\":[0]},"
+                        "{\"code\":\"densityByte\",\"message\":\"density byte 0x20\","
+                        "\"params\":{\"value\":32},\"records\":[0]}"),
+              std::string::npos)
+        << json;
+}
+
+// The page surveys with one Survey for as long as it is open: more surveys
+// than a survey has walks (64 disks of 164 tracks) list the same each time.
+TEST(SurveyFacts, ManySurveysListTheSame)
+{
+    Disk disk;
+    for (int track = 0; track < kTrackCount; ++track) {
+        disk.tracks[track] = {sector(1, 1, 16)};
+        disk.tracks[track][0].c = static_cast<std::uint8_t>(track / 2);
+        disk.tracks[track][0].h = static_cast<std::uint8_t>(track % 2);
+    }
+    const Bytes bytes = disk.bytes();
+    const std::string first = jsonOf(bytes);
+    for (int i = 1; i < kMaxDisks + 2; ++i) {
+        ASSERT_EQ(jsonOf(bytes), first) << "survey " << i;
+    }
+}
+
 // A record's marks: the data mark or the deleted-data mark, double or single
 // density, each one byte value, any other byte neither; its size code's
 // bytes are 128 << N up to N 8, which a 16-bit length holds.

@@ -535,6 +535,28 @@ TEST(Open, ReadErrorIsSaid)
 // (status 1), or that a file cannot be written (status 2). Never a missing
 // sector or a short run for a failing drive, never another disk, and never
 // a wrong or short file, nor a temporary one, left behind.
+// A write a signal interrupts before it wrote a byte is made again: the
+// first, a middle and the last file's write each so, and every file is
+// cut whole.
+TEST(Faults, InterruptedWritesAreMadeAgain)
+{
+    if (!faultsCanBeInjected(command)) {
+        GTEST_SKIP() << "strace cannot run the program here";
+    }
+    TempDir images;
+    const std::string image = writeFaultImage(images);
+    TempDir clean;
+    ASSERT_EQ(runTool(command, {image}, clean.path()).status, 0);
+    const std::map<std::string, Bytes> whole = filesIn(clean.path());
+    for (const int nth : {1, 6, 11}) {
+        TempDir dir;
+        const ToolRun run =
+            runWithFault(command, {image}, dir.path(), {"write", nth, false}, "EINTR");
+        EXPECT_EQ(run.status, 0) << "write " << nth << ": " << run.err;
+        EXPECT_EQ(filesIn(dir.path()), whole) << "write " << nth;
+    }
+}
+
 TEST(Faults, EachFailingCallIsSaidTruly)
 {
     if (!faultsCanBeInjected(command)) {
