@@ -186,6 +186,8 @@ TEST(SurveyFacts, ManySurveysListTheSame)
     const std::string first = jsonOf(bytes);
     for (int i = 1; i < kMaxDisks + 2; ++i) {
         ASSERT_EQ(jsonOf(bytes), first) << "survey " << i;
+        // Each survey's walks are its own image's: one for each track.
+        ASSERT_EQ(survey.walks.walkCount, kTrackCount) << "survey " << i;
     }
 }
 

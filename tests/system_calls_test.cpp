@@ -182,6 +182,16 @@ TEST(SystemCalls, ReadErrorInsideTheData)
     EXPECT_EQ(byPlace.readRecordData(0, 0, dest, sizeof dest), 0);
     EXPECT_TRUE(byPlace.failed());
     EXPECT_EQ(byPlace.errorNumber(), EIO);
+
+    // A track's IDs read through the error are none of its IDs.
+    D88Image ids;
+    preadFailsFrom = -1;
+    ASSERT_TRUE(ids.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(ids.selectDisk(0));
+    preadFailsFrom = pastFirstByte;
+    std::uint8_t found[8];
+    EXPECT_EQ(ids.readTrackIds(0, found, sizeof found), 0);
+    EXPECT_TRUE(ids.failed());
 }
 
 // Another file put in the image's place between the look at its path and
