@@ -505,7 +505,7 @@ for (const name of wanted) {
         await openImage(page, images.two);
         await page.focus('#disk-list li:nth-child(2) button');
         await page.keyboard.press('Enter');
-        await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().disk);
+        await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && document.body.dataset.state === 'done');
         await page.waitForFunction(() => document.body.dataset.busy === 'no');
         assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]),
           ['Disk 2: (no name)', 'true']);
@@ -633,7 +633,7 @@ for (const name of wanted) {
       const buttons = await page.$$eval('#disk-list button', (bs) => bs.map((b) => b.textContent));
       assert.deepEqual(buttons, ['Disk 1: FIRST', 'Disk 2: (no name)']);
       await page.click('#disk-list li:nth-child(2) button');
-      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().disk);
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && document.body.dataset.state === 'done');
       assert.match(await page.$eval('#summary', (e) => e.textContent), /0x10 \(2DD\)/);
       await axe(page, 'two disks');
       await page.close();
@@ -690,7 +690,7 @@ for (const name of wanted) {
       assert.equal((await page.$$('#disk-list button')).length, 64);
       assert.equal((await summaryRows(page))['Its end'][0], 'where the next disk begins');
       await page.click('#disk-list li:nth-child(64) button');
-      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 63 && window.wexelcutPage.current().disk);
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 63 && document.body.dataset.state === 'done');
       const last = await summaryRows(page);
       assert.deepEqual(last['Its end'], ['followed by 130,560 bytes of the file, not listed']);
       assert.deepEqual(last.Findings, ['none']);
@@ -900,7 +900,7 @@ for (const name of wanted) {
       assert.deepEqual([saved.name, saved.text], ['two-disk1.d88', 'Save disk 1 as its own D88 file, as this file stores it']);
       assert.ok((await fetched(page, saved.href)).equals(file.subarray(0, first)));
       await page.click('#disk-list li:nth-child(2) button');
-      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && window.wexelcutPage.current().diskBytes);
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1 && document.body.dataset.state === 'done');
       saved = await page.$eval('#save-disk-link', (a) => ({ href: a.href, name: a.download }));
       assert.equal(saved.name, 'two-disk2.d88');
       const bytes = await fetched(page, saved.href);

@@ -187,11 +187,14 @@ function listDisks(list, disks) {
     button.dataset.key = `disk-${i}`;
     button.setAttribute('aria-pressed', String(i === state.current.diskIndex));
     button.addEventListener('click', async () => {
+      // The page is busy until the disk is drawn, as while a file opens.
+      document.body.dataset.state = 'busy';
       try {
         await showDisk(i);
         await showSector(firstSector());
         await renderAllInSteps();
         setStatus(t('done', state.current.name));
+        document.body.dataset.state = 'done';
       } catch (error) {
         reportProblem(error);
       }
