@@ -143,6 +143,9 @@ D88Image::D88Image()
       mainWindow(),
       sideWindow(),
       fileEnd(),
+      allowance(0),
+      fetched(0),
+      fetchCalls(0),
       protect(-1),
       size(-1),
       readFailed(false),
@@ -191,6 +194,8 @@ bool D88Image::open(const char* path)
 #else
     descriptor = fileno(file);
 #endif
+    // What may be read ahead of the reads, for the whole open.
+    allowance = 2 * std::max<std::int64_t>(size, 0);
     mainWindow.bytes = streamBuffer;
     mainWindow.room = streamBufferSize;
     sideWindow.bytes = ownSide;

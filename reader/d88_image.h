@@ -226,6 +226,11 @@ public:
     }
     std::int64_t fileSize() const { return size; }
 
+    // The bytes read from the file, and the reads made, since the object
+    // was made: what the reader's windows cost.
+    std::int64_t bytesRead() const { return fetched; }
+    std::int64_t readCalls() const { return fetchCalls; }
+
     // True once a read or a seek of the image failed with an error, not
     // with the end of the file; from then on every operation reads
     // nothing, until the next open. Not to be taken for a short or damaged
@@ -240,12 +245,14 @@ private:
     struct RunPart;
     struct RunSlot;
 
-    // A piece of the file in memory: `held` bytes from `start` on.
+    // A piece of the file in memory: `held` bytes from `start` on, the last
+    // read of which reached up to `reached`.
     struct Window {
         char* bytes;
         std::size_t room;
         std::int64_t start;
         std::size_t held;
+        std::int64_t reached;
 
         std::int64_t end() const { return start + static_cast<std::int64_t>(held); }
         bool holds(std::int64_t at) const { return at >= start && at < end(); }
@@ -253,10 +260,14 @@ private:
 
     // The size of the reader's own windows: a page, a few records of a track.
     static constexpr std::size_t kOwnWindowSize = 4096;
+    // How far past where a window's reads stopped a read still goes on from
+    // them: the reader's own window.
+    static constexpr std::int64_t kStreamGap = kOwnWindowSize;
 
     std::size_t readAt(std::int64_t offset, void* dest, std::size_t size);
     std::size_t fetch(std::int64_t offset, char* dest, std::size_t size);
-    bool fill(Window& window, std::int64_t from, std::int64_t at);
+    bool streamOn(std::int64_t at, std::size_t size);
+    bool fill(Window& window, std::int64_t from, std::size_t size);
     std::size_t heldAt(std::int64_t offset, std::size_t size);
     int findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCount, std::uint8_t* dest,
                 int size);
@@ -284,6 +295,9 @@ private:
     Window mainWindow;
     Window sideWindow;
     std::int64_t fileEnd;
+    std::int64_t allowance;
+    std::int64_t fetched;
+    std::int64_t fetchCalls;
     std::int32_t protect;
     std::int64_t size;
     bool readFailed;

@@ -15,57 +15,94 @@
 #endif
 
 // Up to `size` bytes from `offset`: what the windows hold of them, the rest
-// from the file. A small read that no window holds fills one: the main
-// window, all of it, from where a window ends when the read goes on from
-// there or starts just past it; the side window, from the read's start,
-// elsewhere. A read as large as the main window goes straight to dest.
-// Nothing is read once a read has failed, nor at or past where the file
-// was found to end.
+// from the file. A read that goes on from where the reads of a window
+// stopped, at most kStreamGap bytes on, is a stream's: the main window is
+// filled from that window's end, after what it holds while it has room,
+// with the bytes asked for and as many after them as it takes. Bytes read
+// that no read asked for (those of the gap, and those after) are drawn
+// from an allowance of twice the file's size for the whole open; once it is
+// spent, and for a read elsewhere, no more is read than is asked for: into
+// the side window, or straight into dest when larger. However the records
+// lie, the reader then reads at most twice the file and what is asked for.
+// Nothing is read once a read has failed, nor at or past where the file was
+// found to end.
 std::size_t D88Image::readAt(std::int64_t offset, void* dest, std::size_t size)
 {
     auto* out = static_cast<char*>(dest);
     std::size_t done = 0;
     while (done < size && !readFailed) {
         const std::int64_t at = offset + static_cast<std::int64_t>(done);
-        const Window* held = mainWindow.holds(at)   ? &mainWindow
-                             : sideWindow.holds(at) ? &sideWindow
-                                                    : nullptr;
+        Window* held = mainWindow.holds(at)   ? &mainWindow
+                       : sideWindow.holds(at) ? &sideWindow
+                                              : nullptr;
         if (held != nullptr) {
             const std::size_t part =
                 std::min(size - done, static_cast<std::size_t>(held->end() - at));
             std::memcpy(out + done, held->bytes + (at - held->start), part);
             done += part;
+            held->reached = at + static_cast<std::int64_t>(part);
             continue;
         }
         if (at >= fileEnd) {
             break;
         }
         const std::size_t left = size - done;
-        if (left >= mainWindow.room) {
+        if (streamOn(at, left)) {
+            if (!mainWindow.holds(at)) {
+                break;
+            }
+            continue;
+        }
+        if (left > sideWindow.room) {
             done += fetch(at, out + done, left);
             break;
         }
-        auto goesOn = [at](const Window& window) {
-            return window.held > 0 && at >= window.end() &&
-                   at - window.end() < static_cast<std::int64_t>(kOwnWindowSize);
-        };
-        const bool filled = goesOn(mainWindow)       ? fill(mainWindow, mainWindow.end(), at)
-                            : goesOn(sideWindow)     ? fill(mainWindow, sideWindow.end(), at)
-                            : left > sideWindow.room ? fill(mainWindow, at, at)
-                                                     : fill(sideWindow, at, at);
-        if (!filled) {
+        if (!fill(sideWindow, at, left) || !sideWindow.holds(at)) {
             break;
         }
     }
     return readFailed ? 0 : done;
 }
 
-// Fills the window from `from` on; false when it then does not hold `at`.
-bool D88Image::fill(Window& window, std::int64_t from, std::int64_t at)
+// Fills the main window for a read of `size` bytes at `at` that goes on
+// from a window's reads, when the allowance pays for what is read past
+// them; false when the read is not a stream's or cannot be paid for.
+bool D88Image::streamOn(std::int64_t at, std::size_t size)
 {
-    window.start = from;
-    window.held = fetch(from, window.bytes, window.room);
-    return window.holds(at);
+    auto goesOn = [at](const Window& window) {
+        return window.held > 0 && at >= window.end() && at - window.reached <= kStreamGap;
+    };
+    Window& main = mainWindow;
+    const Window* stream = goesOn(main) ? &main : goesOn(sideWindow) ? &sideWindow : nullptr;
+    if (stream == nullptr) {
+        return false;
+    }
+    const std::int64_t from = stream->end();
+    const auto gap = static_cast<std::size_t>(at - from);
+    const bool grows = stream == &main && main.held + gap + size <= main.room;
+    const std::size_t room = grows ? main.room - main.held : main.room;
+    if (gap + size > room || static_cast<std::int64_t>(gap) > allowance) {
+        return false;
+    }
+    const std::size_t ahead = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(room - gap - size), allowance - gap));
+    allowance -= static_cast<std::int64_t>(gap + ahead);
+    fill(main, from, gap + size + ahead);
+    return true;
+}
+
+// Fills the window with `size` bytes from `from` on, after what it holds
+// when that ends there and leaves room; false when it read nothing.
+bool D88Image::fill(Window& window, std::int64_t from, std::size_t size)
+{
+    if (window.held == 0 || window.end() != from || window.held + size > window.room) {
+        window.start = from;
+        window.held = 0;
+        window.reached = from;
+    }
+    const std::size_t got = fetch(from, window.bytes + window.held, size);
+    window.held += got;
+    return got > 0;
 }
 
 // Reads the file at `offset` until `size` bytes or its end, with no seek
@@ -73,6 +110,7 @@ bool D88Image::fill(Window& window, std::int64_t from, std::int64_t at)
 // fail), and so is where the file ends.
 std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
 {
+    ++fetchCalls;
 #ifdef _WIN32
     // Windows reads where the descriptor stands: at most this much a call.
     constexpr std::size_t kMaxStep = 0x40000000;
@@ -104,6 +142,7 @@ std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
         }
         got += static_cast<std::size_t>(step);
     }
+    fetched += static_cast<std::int64_t>(got);
     return got;
 }
 
