@@ -42,7 +42,7 @@ bool idMatches(const SectorRecord& record, int c, int h, int r, int n)
 }
 
 // Opens the path for binary reading when it names a regular file. Every
-// operation seeks to an absolute position, which a pipe, a FIFO, a terminal
+// operation reads at an absolute position, which a pipe, a FIFO, a terminal
 // or a device cannot serve (and /dev/zero or /dev/urandom would read as an
 // image without end); a directory holds no bytes to read. The path is
 // looked at first and anything but a regular file refused without being

@@ -31,12 +31,14 @@
 // and two windows on the file's bytes; each sector is looked up in the file
 // when asked for, by walking its track from the first sector header. A walk
 // reads the headers it passes and of the data only what it is asked for;
-// every read of the file is made at a position, with no seek, and bytes a
-// window holds cost no call at all. A run of sectors walks all the tracks
-// it needs side by side, in one pass forwards through the file, however
-// the tracks' records are chained (every track leading into one chain
-// included): a pass reads each byte once, but for sectors stored out of
-// the run's order, read again where they lie.
+// every read of the file is made at a position (pread; on Windows a seek
+// and a read), and bytes a window holds cost no call at all. A run of
+// sectors walks all the tracks it needs side by side, in one pass forwards
+// through the file, however the tracks' records are chained (every track
+// leading into one chain included). Reads that go on from one another are
+// read ahead of, from an allowance of twice the file's size; any other
+// read reads what it asks for, so that no order or spacing of the records
+// makes the reader read more than twice the file and what it is asked for.
 // Separate objects share nothing and may be used from separate threads (one
 // object from one thread at a time).
 #ifndef WEXELCUT_READER_D88_IMAGE_H
@@ -143,8 +145,9 @@ public:
     // main window of 4 KiB (which a smaller one does not replace); null for
     // that again. The buffer must outlive every image opened with it, up to
     // its open(nullptr) or the object's end, and must not serve two objects
-    // at once. Reads that go on from one another fill it: one as large as
-    // the image holds all that a selection reads of it.
+    // at once. Reads that go on from one another fill it, after what it
+    // holds while it has room: one as large as the image holds all that a
+    // selection reads of it.
     void setStreamBuffer(char* buffer, std::size_t size);
     // The programs' buffer: 1 MiB holds a whole 2D or 2DD image.
     static constexpr std::size_t kStreamBufferSize = 0x100000;
@@ -231,7 +234,7 @@ public:
     std::int64_t bytesRead() const { return fetched; }
     std::int64_t readCalls() const { return fetchCalls; }
 
-    // True once a read or a seek of the image failed with an error, not
+    // True once a read of the image (or on Windows its seek) failed with an error, not
     // with the end of the file; from then on every operation reads
     // nothing, until the next open. Not to be taken for a short or damaged
     // image, nor for another disk.
@@ -286,11 +289,13 @@ private:
     char name[kNameSize + 1];
 
     // The file's descriptor, read at positions. Reads that go on from one
-    // another fill the main window, as large as the caller's buffer; a read
-    // elsewhere (the next header far from the last) fills the side window,
-    // so that what the main window holds stays for the next pass. What the
-    // windows hold, and where a read found the file to end (the largest
-    // position before one did), are taken for the file's until the next selection or open.
+    // another fill the main window, as large as the caller's buffer, and
+    // what is read past them is paid from `allowance`; a read elsewhere (the
+    // next header far from the last) fills the side window with just its
+    // bytes, so that what the main window holds stays for the next pass.
+    // What the windows hold, and where a read found the file to end (the
+    // largest position before one did), are taken for the file's until the
+    // next selection or open.
     int descriptor;
     Window mainWindow;
     Window sideWindow;
