@@ -72,22 +72,22 @@ bool D88Image::streamOn(std::int64_t at, std::size_t size)
     auto goesOn = [at](const Window& window) {
         return window.held > 0 && at >= window.end() && at - window.reached <= kStreamGap;
     };
-    Window& main = mainWindow;
-    const Window* stream = goesOn(main) ? &main : goesOn(sideWindow) ? &sideWindow : nullptr;
+    Window& window = mainWindow;
+    const Window* stream = goesOn(window) ? &window : goesOn(sideWindow) ? &sideWindow : nullptr;
     if (stream == nullptr) {
         return false;
     }
     const std::int64_t from = stream->end();
-    const auto gap = static_cast<std::size_t>(at - from);
-    const bool grows = stream == &main && main.held + gap + size <= main.room;
-    const std::size_t room = grows ? main.room - main.held : main.room;
-    if (gap + size > room || static_cast<std::int64_t>(gap) > allowance) {
+    const std::int64_t gap = at - from;
+    const std::size_t needed = static_cast<std::size_t>(gap) + size;
+    const bool grows = stream == &window && window.held + needed <= window.room;
+    const std::size_t room = grows ? window.room - window.held : window.room;
+    if (needed > room || gap > allowance) {
         return false;
     }
-    const std::size_t ahead = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(room - gap - size), allowance - gap));
-    allowance -= static_cast<std::int64_t>(gap + ahead);
-    fill(main, from, gap + size + ahead);
+    const std::int64_t ahead = std::min(static_cast<std::int64_t>(room - needed), allowance - gap);
+    allowance -= gap + ahead;
+    fill(window, from, needed + static_cast<std::size_t>(ahead));
     return true;
 }
 
