@@ -126,8 +126,6 @@ Bytes emptyBootImage()
 
 namespace {
 
-const ToolCommand& command = toolUnderTest;
-
 // ---- The layouts of images people have ------------------------------------------
 
 const std::string kLayoutsListing =
