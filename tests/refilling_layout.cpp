@@ -52,7 +52,11 @@ Bytes refillingImage(const Disk& disk, const std::vector<LaidRun>& runs, std::si
         int track = run.track;
         int r = 1;
         for (int i = 0; i < run.sectors; ++i) {
-            (i == 0 ? firsts : pairs).push_back({track, r});
+            if (i == 0) {
+                firsts.push_back({track, r});
+            } else {
+                pairs.push_back({track, r});
+            }
             if (++r > 16) {
                 r = 1;
                 ++track;
