@@ -109,7 +109,7 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
         expectText(run.out, p.out);
         EXPECT_TRUE(filesIn(cwd).empty());
     }
-    expectText(run.err, p.err);
+    expectText(withoutReasons(run.err), p.err);
 }
 
 // A table: one row to a line.
@@ -237,7 +237,7 @@ TEST_P(Cut, WritesEachFileOrSaysWhyNot)
     const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
     EXPECT_EQ(run.status, status);
     EXPECT_EQ(run.out, command.text(out));
-    EXPECT_EQ(run.err, command.text(err));
+    EXPECT_EQ(withoutReasons(run.err), command.text(err));
     const std::map<std::string, Bytes> left = filesIn(cwd);
     for (const FileRow& row : kFiles) {
         const auto expected = files.find(row.name);
@@ -459,7 +459,7 @@ TEST(Cut, MessagesFollowTheirProgressLines)
     const std::string start = kRecognised + cannotRead("PAGE01") + cutting("PAGE02") +
                               readOnly("PAGE02", 0x2600, 2560) + cutting("PAGE03") +
                               cutting("PAGE04") + cannotWrite("PAGE04") + cutting("PAGE05");
-    EXPECT_EQ(run.out.substr(0, command.text(start).size()), command.text(start));
+    EXPECT_EQ(withoutReasons(run.out).substr(0, command.text(start).size()), command.text(start));
 }
 
 // A full disk often shows only when a file is closed. Below 9,628 bytes a
@@ -487,7 +487,7 @@ TEST(Cut, CloseThatFailsIsSaid)
     }
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, out);
-    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(withoutReasons(run.err), err);
     // A write past the limit is a write error, not the end of the run, and
     // leaves nothing behind.
     EXPECT_EQ(run.signal, 0);
@@ -510,7 +510,7 @@ TEST(Open, FifoCannotBeOpened)
     const ToolRun run = runTool(command, {dir.file("image.d88")}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, command.text(kCannotOpen));
+    EXPECT_EQ(withoutReasons(run.err), command.text(kCannotOpen));
 }
 
 // On Linux a read of /proc/self/mem at offset 0 fails with EIO: a read
@@ -587,13 +587,13 @@ TEST(Faults, EachFailingCallIsSaidTruly)
         switch (run.status) {
         case 0: EXPECT_EQ(left, whole) << fault.describe(); break;
         case 1:
-            EXPECT_TRUE(run.err == ioError || run.err == kCannotOpen)
+            EXPECT_TRUE(run.err == ioError || withoutReasons(run.err) == kCannotOpen)
                 << fault.describe() << ": " << run.err;
             break;
         case 2:
-            for (std::size_t at = 0, end = 0; at < run.err.size(); at = end + 1) {
-                end = run.err.find('\n', at);
-                const std::string line = run.err.substr(at, end - at + 1);
+            for (std::size_t at = 0, end = 0; at < withoutReasons(run.err).size(); at = end + 1) {
+                end = withoutReasons(run.err).find('\n', at);
+                const std::string line = withoutReasons(run.err).substr(at, end - at + 1);
                 const std::string name = line.substr(0, line.find(':'));
                 EXPECT_EQ(line, cannotWrite(name)) << fault.describe();
                 EXPECT_EQ(left.count(name), 0u) << fault.describe();
@@ -648,7 +648,7 @@ TEST(Open, FifoWithoutWriterAndDevicesAreRefused)
          {dir.file("fifo.d88"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
         const ToolRun run = runTool(command, {path}, dir.path());
         EXPECT_EQ(run.status, 1) << path;
-        EXPECT_EQ(run.err, command.text(kCannotOpen)) << path;
+        EXPECT_EQ(withoutReasons(run.err), command.text(kCannotOpen)) << path;
     }
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"fifo.d88"});
 }
@@ -759,11 +759,11 @@ TEST_P(Encoding, TextsFollowTheLocale)
                    u8"PAGE02: 9728 バイト中 2560 バイトしか読み込めません.\n"
                    u8"PAGE03: 書き込めません.\n")
              : cannotRead("PAGE01") + readOnly("PAGE02", 9728, 2560) + cannotWrite("PAGE03");
-    EXPECT_EQ(run.err, command.text(err));
+    EXPECT_EQ(withoutReasons(run.err), command.text(err));
 
     run = runTool(command, {dir.file("absent.d88")}, cwd, options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, command.text(utf8 ? kCannotOpenUtf8 : kCannotOpen));
+    EXPECT_EQ(withoutReasons(run.err), command.text(utf8 ? kCannotOpenUtf8 : kCannotOpen));
 
     // The help after the usage line, which is ASCII.
     run = runTool(command, {"--help"}, cwd, options);

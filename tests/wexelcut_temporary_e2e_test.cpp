@@ -224,7 +224,7 @@ LeftBehind cutIntoAppendOnly(const std::string& cwd, const std::string& image)
 {
     LeftBehind result;
     result.run = runTool(command, {image}, cwd);
-    std::istringstream lines(result.run.err);
+    std::istringstream lines(withoutReasons(result.run.err));
     std::string line;
     const std::regex temporary(R"(\.([A-Z0-9]+)\.[0-9]+-([0-9a-f]{16})\.tmp)");
     std::smatch match;
@@ -259,7 +259,7 @@ TEST(Temporary, OneThatCannotBeRemovedIsNamed)
         EXPECT_EQ(left.said[i].rfind(std::string(".") + kFiles[i].name + ".", 0), 0u);
         err += cannotWrite(kFiles[i].name) + leftBehind(left.said[i]);
     }
-    EXPECT_EQ(left.run.err, command.text(err));
+    EXPECT_EQ(withoutReasons(left.run.err), command.text(err));
     std::vector<std::string> said = left.said;
     std::sort(said.begin(), said.end());
     EXPECT_EQ(namesIn(cwd), said);
