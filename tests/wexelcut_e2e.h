@@ -127,7 +127,8 @@ inline std::string withoutReasons(const std::string& text)
         const std::string said = before.substr(0, before.find_last_not_of("\r\n") + 1);
         const bool afterFailure =
             std::any_of(std::begin(failures), std::end(failures), [&](const std::string& f) {
-                return said.size() >= f.size() && said.compare(said.size() - f.size(), f.size(), f) == 0;
+                return said.size() >= f.size() &&
+                       said.compare(said.size() - f.size(), f.size(), f) == 0;
             });
         before = line;
         if (afterFailure && line.rfind("wexelcut: ", 0) == 0) {
