@@ -166,7 +166,7 @@ FileIdentity identify(const wchar_t* path, DWORD flags)
     id.known = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
     id.volume = info.dwVolumeSerialNumber;
-    id.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return id;
 }
 
