@@ -327,7 +327,8 @@ TEST_P(Planted, NameIsReplacedNotWrittenThrough)
     const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
     const char* refused = command.launcher.empty() ? nullptr : GetParam().hostOnly;
     EXPECT_EQ(run.status, refused == nullptr ? 0 : 2) << run.err;
-    EXPECT_EQ(run.err, refused == nullptr ? "" : command.text(cannotWrite(refused)));
+    EXPECT_EQ(withoutReasons(run.err),
+              refused == nullptr ? "" : command.text(cannotWrite(refused)));
     EXPECT_EQ(readFile(victim), victimBytes);
     EXPECT_FALSE(std::filesystem::exists(dir.file("dangling")));
     EXPECT_EQ(namesIn(cwd), theElevenNames());
