@@ -188,6 +188,9 @@ TEST(Cut, OutcomeReusedHoldsThisRunAlone)
     EXPECT_TRUE(cutFile(image, page02(), files, outcome));
     EXPECT_EQ(outcome.sectorCount, 38);
     EXPECT_EQ(outcome.got, 0x2600);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_FALSE(outcome.sectors[0].deleted);
+    EXPECT_EQ(outcome.sectors[0].status, 0);
     std::filesystem::current_path(before);
     CutLine lines[kMaxCutLines];
     ASSERT_EQ(cutLines(outcome, lines), 1);
@@ -268,6 +271,12 @@ void PrintTo(const LinesCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// Sectors of PAGE02's run as the image stores them.
+CutSector stored(int r, std::uint8_t status, bool deleted, bool read = true)
+{
+    return {{10, 5, 0, r, 1}, read, status, deleted};
+}
+
 class CutLines : public testing::TestWithParam<LinesCase> {};
 
 TEST_P(CutLines, OfEachOutcome)
@@ -279,6 +288,9 @@ TEST_P(CutLines, OfEachOutcome)
     outcome.got = p.got;
     outcome.error = p.error;
     std::snprintf(outcome.leftBehind, sizeof outcome.leftBehind, "%s", p.leftBehind);
+    // Past the sectors of the run, what a sector stored with an error holds:
+    // never looked at.
+    std::fill(std::begin(outcome.sectors), std::end(outcome.sectors), stored(1, 0xFF, true));
     outcome.sectorCount = static_cast<int>(p.sectors.size());
     std::copy(p.sectors.begin(), p.sectors.end(), outcome.sectors);
     CutLine lines[kMaxCutLines];
@@ -297,12 +309,6 @@ const char kTemporary[] = ".PAGE02.7-0123456789abcdef.tmp";
 // The system's reason a directory under the name gives.
 const std::string kNotWrittenReason =
     std::string("stderr wexelcut: PAGE02: ") + std::strerror(EISDIR) + "\n";
-
-// Sectors of PAGE02's run as the image stores them.
-CutSector stored(int r, std::uint8_t status, bool deleted, bool read = true)
-{
-    return {{10, 5, 0, r, 1}, read, status, deleted};
-}
 
 // A table: one row to a line.
 // clang-format off

@@ -49,27 +49,27 @@ int cutLines(const CutOutcome& outcome, CutLine (&lines)[kMaxCutLines])
         return count;
     }
     if (outcome.state == CutState::kNotRead) {
-        lines[0] = {&kCannotReadText, true, LineAbout::kFile, 0};
+        lines[0] = {&kCannotReadText, true, LineAbout::kFile};
         return 1;
     }
-    lines[count++] = {&kCuttingText, false, LineAbout::kFile, 0};
+    lines[count++] = {&kCuttingText, false, LineAbout::kFile};
     for (int i = 0; i < outcome.sectorCount; ++i) {
         if (outcome.sectors[i].storedWithError()) {
             lines[count++] = {storedText(outcome.sectors[i]), true, LineAbout::kSector, i};
         }
     }
     if (outcome.got < outcome.wanted) {
-        lines[count++] = {&kReadOnlyText, true, LineAbout::kFile, 0};
+        lines[count++] = {&kReadOnlyText, true, LineAbout::kFile};
     }
     if (outcome.state == CutState::kNotWritten) {
-        lines[count++] = {&kCannotWriteText, true, LineAbout::kFile, 0};
-        lines[count++] = {nullptr, true, LineAbout::kReason, 0};
+        lines[count++] = {&kCannotWriteText, true, LineAbout::kFile};
+        lines[count++] = {nullptr, true, LineAbout::kReason};
     }
     if (outcome.state == CutState::kIsImage) {
-        lines[count++] = {&kIsImageText, true, LineAbout::kFile, 0};
+        lines[count++] = {&kIsImageText, true, LineAbout::kFile};
     }
     if (*outcome.leftBehind != '\0') {
-        lines[count++] = {&kLeftBehindText, true, LineAbout::kTemporary, 0};
+        lines[count++] = {&kLeftBehindText, true, LineAbout::kTemporary};
     }
     return count;
 }

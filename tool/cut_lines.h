@@ -25,7 +25,7 @@ struct CutLine {
     const Text* text;
     bool error;
     LineAbout about;
-    int sector;  // for kSector, the sector's place in the outcome
+    int sector = 0;  // for kSector, the sector's place in the outcome
 };
 // The file's own lines, and one for each sector it was cut from.
 constexpr int kMaxCutLines = 5 + kMaxRunSectors;
