@@ -341,8 +341,9 @@ TEST(NoRandomSource, PlantedNamesArePassedOver)
     EXPECT_EQ(files.at("PAGE01"), plainRun(wexelDisk(), 2, 0x7300));
     int planted = 0;
     for (const std::string& name : namesIn(cwd)) {
-        planted +=
-            std::regex_match(name, std::regex(R"(\.PAGE01\.[0-9]+-000000000000000[0-2]\.tmp)"));
+        if (std::regex_match(name, std::regex(R"(\.PAGE01\.[0-9]+-000000000000000[0-2]\.tmp)"))) {
+            ++planted;
+        }
     }
     EXPECT_EQ(planted, 3);
 }
