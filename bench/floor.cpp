@@ -57,7 +57,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     guardTemporaryFiles();
-    keepFile(argv[1]);
+    FileWriter files;
+    files.keep(argv[1]);
     std::setvbuf(in, nullptr, _IONBF, 0);
     imageSize = static_cast<long>(std::fread(image, 1, sizeof image, in));
     std::fclose(in);
@@ -106,7 +107,7 @@ int main(int argc, char* argv[])
         }
         std::printf("cutting ... %s\n", row.name);
         char leftBehind[kTemporaryNameSize];
-        if (replaceFile(row.name, out, static_cast<std::size_t>(row.length), leftBehind) !=
+        if (files.replace(row.name, out, static_cast<std::size_t>(row.length), leftBehind) !=
             Replaced::kYes) {
             return 2;
         }

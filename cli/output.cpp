@@ -6,12 +6,26 @@
 
 #include "cli/shown.h"
 
+namespace {
+
+// The line being said, the path shown safely in it: a run says one at a
+// time. Room for the longest shown path, the program's name and a reason.
+char shownPath[kShownSize];
+char line[kShownSize + 512];
+
+}  // namespace
+
+int formatAboutFile(char* dest, std::size_t size, const char* program, const char* path, int error)
+{
+    return std::snprintf(dest, size, "%s: %s: %s\n", program,
+                         shown(path, shownPath, sizeof shownPath), std::strerror(error));
+}
+
 void sayAboutFile(const char* program, const char* path, int error)
 {
-    static char shownPath[kShownSize];
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", program, shown(path, shownPath, sizeof shownPath),
-                 std::strerror(error));
+    formatAboutFile(line, sizeof line, program, path, error);
+    std::fputs(line, stderr);
 }
 
 int finishOutput(const char* program, int status, bool written)

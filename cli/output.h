@@ -3,9 +3,15 @@
 #ifndef WEXELCUT_CLI_OUTPUT_H
 #define WEXELCUT_CLI_OUTPUT_H
 
+#include <cstddef>
+
 // "PROGRAM: PATH: REASON", the path shown safely and the reason the
 // system's for the error number, after what standard output holds so far.
 void sayAboutFile(const char* program, const char* path, int error);
+
+// The same line into dest (at most `size` bytes, NUL included), for a page
+// that shows it; returns what snprintf does.
+int formatAboutFile(char* dest, std::size_t size, const char* program, const char* path, int error);
 
 // Writes out what standard output holds, where it is the run's product:
 // returns `status`, or 1 after "PROGRAM: standard output: REASON" when it

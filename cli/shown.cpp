@@ -4,6 +4,21 @@
 
 namespace {
 
+// Whether the well-formed sequence at p, `length` bytes, is a character
+// that reorders the text after it on a line: U+061C, U+200E, U+200F,
+// U+202A to U+202E and U+2066 to U+2069, the bidirectional controls.
+bool reorders(const unsigned char* p, int length)
+{
+    if (length == 2) {
+        return p[0] == 0xD8 && p[1] == 0x9C;
+    }
+    if (length != 3 || p[0] != 0xE2) {
+        return false;
+    }
+    return (p[1] == 0x80 && (p[2] == 0x8E || p[2] == 0x8F || (p[2] >= 0xAA && p[2] <= 0xAE))) ||
+           (p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9);
+}
+
 // The bytes at p that are shown as they are: a character's, or 0 when the
 // byte at p is escaped. The escaper's one set of rules.
 int keptLength(const unsigned char* p, ShownAs as)
@@ -15,14 +30,11 @@ int keptLength(const unsigned char* p, ShownAs as)
     if (as == ShownAs::kQuoted) {
         return c < 0x7F && c != '"' && c != '\\' ? 1 : 0;
     }
+    // A byte outside UTF-8 is no text; the C1 controls (U+0080 to U+009F)
+    // and the bidirectional ones are text no terminal shows as such.
     const int length = utf8Length(p);
-    if (length == 0) {
-        // A byte outside UTF-8 is a C1 control in 0x80 to 0x9F.
-        return c <= 0x9F ? 0 : 1;
-    }
-    // U+0080 to U+009F, the C1 controls as UTF-8 writes them.
     const bool c1InUtf8 = c == 0xC2 && length == 2 && p[1] <= 0x9F;
-    return c1InUtf8 ? 0 : length;
+    return length == 0 || c1InUtf8 || reorders(p, length) ? 0 : length;
 }
 
 // An escape is \xNN: four bytes.

@@ -8,15 +8,16 @@
 #include <cstdio>
 
 // What is escaped, as \xNN, one escape for each byte. Always the C0
-// controls (0x00 to 0x1F), DEL (0x7F) and the C1 controls. A C1 control is
-// U+0080 to U+009F as UTF-8 writes it (C2 80 to C2 9F, both bytes escaped),
-// or a byte 0x80 to 0x9F that is not part of a well-formed UTF-8 sequence:
-// a byte of that range inside a well-formed sequence of a later character
-// (the 0x83 of a katakana's E3 83 87) is part of that character, which no
-// terminal takes for a control, and stays. So a UTF-8 name reads as it is,
-// while a lone byte such as 0x9B, which a terminal in an 8-bit mode takes
-// as CSI, cannot reach it; the lead bytes 0x81 to 0x9F of a Shift-JIS name
-// show as escapes too.
+// controls (0x00 to 0x1F), DEL (0x7F), the C1 controls U+0080 to U+009F as
+// UTF-8 writes them (C2 80 to C2 9F, both bytes escaped), the
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
+// to U+2069), which would reorder the rest of the terminal's line, every
+// byte of them escaped, and every byte that is not part of a well-formed
+// UTF-8 sequence: a lone 0x9B, which a terminal in an 8-bit mode takes as
+// CSI, the lead bytes of a Shift-JIS name, a sequence cut short. A byte of
+// 0x80 to 0x9F inside a well-formed sequence of a later character (the
+// 0x83 of a katakana's E3 83 87) is part of that character and stays, so
+// that a UTF-8 name reads as it is.
 enum class ShownAs {
     kText,    // in a message: every other byte as it is
     kQuoted,  // between quotes in an ASCII listing: every byte but printable

@@ -219,6 +219,12 @@ bool D88Image::open(const char* path)
             break;
         }
     }
+    // A file whose size says 0 may still read bytes (a file of /proc, made
+    // as it is read): its size is then the bytes its reads find, never 0
+    // beside the disks they found.
+    if (size == 0) {
+        size = static_cast<std::int64_t>(heldAt(0, kMaxFilePosition));
+    }
     return true;
 }
 

@@ -106,6 +106,14 @@ struct SectorRecord {
     std::int64_t dataOffset;  // where the data starts in the file
 };
 
+// How the dump stored a sector that readSectors read: the deleted-data
+// byte (0x10 deleted) and the read status (0 for a good read) of the
+// record it was read from.
+struct StoredMarks {
+    std::uint8_t deleted;
+    std::uint8_t status;
+};
+
 // A sector's place in a run that readSectors reads: its track and its ID.
 struct RunSector {
     int track;
@@ -181,8 +189,10 @@ public:
     // before one that was missing or short (of which what the file holds
     // is written too, as readSector writes it); nothing past that. Every
     // 256 sectors of the run, of at most 16 tracks, take one pass through
-    // the file.
-    int readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length);
+    // the file. With `marks`, which has room for each sector of the run,
+    // each sector read whole has its record's marks there too.
+    int readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length,
+                    StoredMarks* marks = nullptr);
 
     // The sector that follows `at` in such a run: R up to the sector range's
     // last, then the range's first on the next track, side 0 to side 1 of
@@ -273,7 +283,7 @@ private:
     bool fill(Window& window, std::int64_t from, std::size_t size);
     std::size_t heldAt(std::int64_t offset, std::size_t size);
     int findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCount, std::uint8_t* dest,
-                int size);
+                int size, StoredMarks* marks);
     void dropWindows();
     void fail(int number);
 

@@ -30,6 +30,7 @@ struct D88Image::RunSlot {
     std::int64_t data;
     std::int32_t length;  // that record's data length; -1 while none was met
     std::int32_t chunk;   // the bytes of it the run takes
+    StoredMarks marks;    // that record's
 };
 
 // One track's share of a run: sectors R = first, first + 1, ... of ID
@@ -66,7 +67,8 @@ void D88Image::stepRun(RunSector& at) const
 // kPassSectors of them over up to kPassTracks tracks (findRun). It reads
 // what a lookup of each sector from its track's first header would read,
 // in the run's order, and stops where such a lookup would.
-int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length)
+int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* dest, int length,
+                          StoredMarks* marks)
 {
     // 128 << n must stay a positive 32-bit number.
     if (static_cast<unsigned>(n) > 23u) {
@@ -95,10 +97,13 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* d
             }
             ++parts[partCount - 1].slots;
             const int chunk = std::min(sectorSize, length - planned);
-            slots[slotCount++] = {-1, -1, chunk};
+            slots[slotCount++] = {-1, -1, chunk, {}};
             planned += chunk;
         }
-        const int whole = findRun(parts, partCount, slots, slotCount, dest + sum, sectorSize);
+        // Every sector before this pass's was whole.
+        StoredMarks* passMarks = marks != nullptr ? marks + sum / sectorSize : nullptr;
+        const int whole =
+            findRun(parts, partCount, slots, slotCount, dest + sum, sectorSize, passMarks);
         for (int i = 0; i < whole; ++i) {
             sum += slots[i].chunk;
         }
@@ -118,7 +123,7 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* d
 // track's walk is over without it. Returns how many sectors, from the
 // first, were read whole.
 int D88Image::findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCount,
-                      std::uint8_t* dest, int size)
+                      std::uint8_t* dest, int size, StoredMarks* marks)
 {
     TrackWalk walks[kPassTracks];
     for (int i = 0; i < partCount; ++i) {
@@ -134,6 +139,9 @@ int D88Image::findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCou
                 readAt(slot.data, dest + static_cast<std::size_t>(whole) * size, wanted);
             if (readFailed || got < static_cast<std::size_t>(slot.chunk)) {
                 return whole;
+            }
+            if (marks != nullptr) {
+                marks[whole] = slot.marks;
             }
         }
         if (whole == slotCount) {
@@ -166,6 +174,7 @@ int D88Image::findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCou
         if (slot.length < 0) {
             slot.data = record.dataOffset;
             slot.length = record.length;
+            slot.marks = {record.deleted, record.status};
             ++part.met;
         }
     }

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,7 +49,8 @@ CutRun cut(const Disk& disk, const std::function<void(const std::string& dir)>& 
     CutRun run{};
     EXPECT_TRUE(image.open("image.d88"));
     EXPECT_TRUE(recognise(image));
-    run.whole = cutFile(image, page02(), run.outcome);
+    FileWriter files;
+    run.whole = cutFile(image, page02(), files, run.outcome);
     struct stat info {};
     if (stat("PAGE02", &info) == 0 && S_ISREG(info.st_mode)) {
         run.file = d88test::readFile("PAGE02");
@@ -153,12 +156,13 @@ TEST(Cut, SelectsItsDiskItself)
     std::filesystem::current_path(dir.path());
     D88Image image;
     ASSERT_TRUE(image.open("image.d88"));
+    FileWriter files;
     CutOutcome outcome;
-    EXPECT_TRUE(cutFile(image, page02(), outcome));
+    EXPECT_TRUE(cutFile(image, page02(), files, outcome));
     EXPECT_EQ(outcome.got, 0x2600);
     ASSERT_TRUE(image.selectDisk(1));
     image.setSectorRange(1, 1);
-    EXPECT_TRUE(cutFile(image, page02(), outcome));
+    EXPECT_TRUE(cutFile(image, page02(), files, outcome));
     EXPECT_EQ(outcome.got, 0x2600);
     EXPECT_EQ(d88test::readFile("PAGE02"), d88test::plainRun(d88test::wexelDisk(), 10, 0x2600));
     std::filesystem::current_path(before);
@@ -176,13 +180,17 @@ TEST(Cut, OutcomeReusedHoldsThisRunAlone)
     D88Image image;
     ASSERT_TRUE(image.open("image.d88"));
     ASSERT_TRUE(recognise(image));
+    FileWriter files;
     CutOutcome outcome;
     std::memset(&outcome, 0x5A, sizeof outcome);
-    EXPECT_TRUE(cutFile(image, cutTable()[0], outcome));
+    EXPECT_TRUE(cutFile(image, cutTable()[0], files, outcome));
     EXPECT_EQ(outcome.sectorCount, 115);
-    EXPECT_TRUE(cutFile(image, page02(), outcome));
+    EXPECT_TRUE(cutFile(image, page02(), files, outcome));
     EXPECT_EQ(outcome.sectorCount, 38);
     EXPECT_EQ(outcome.got, 0x2600);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_FALSE(outcome.sectors[0].deleted);
+    EXPECT_EQ(outcome.sectors[0].status, 0);
     std::filesystem::current_path(before);
     CutLine lines[kMaxCutLines];
     ASSERT_EQ(cutLines(outcome, lines), 1);
@@ -201,9 +209,10 @@ TEST(Cut, FileNotReadNamesNoTemporary)
     std::filesystem::current_path(dir.path());
     D88Image image;
     ASSERT_TRUE(image.open("image.d88"));
+    FileWriter files;
     CutOutcome outcome;
     std::memset(&outcome, 0x5A, sizeof outcome);
-    EXPECT_FALSE(cutFile(image, page02(), outcome));
+    EXPECT_FALSE(cutFile(image, page02(), files, outcome));
     EXPECT_EQ(outcome.state, CutState::kNotRead);
     EXPECT_STREQ(outcome.leftBehind, "");
     std::filesystem::current_path(before);
@@ -219,13 +228,14 @@ TEST(Cut, KeptFileIsTheLastNamed)
     const std::uint8_t data[] = {1, 2, 3};
     char left[kTemporaryNameSize];
     d88test::writeFile("image.d88", Bytes{9});
-    keepFile("image.d88");
+    FileWriter files;
+    files.keep("image.d88");
     std::memset(left, 'x', sizeof left);
-    EXPECT_EQ(replaceFile("image.d88", data, sizeof data, left), Replaced::kKeptFile);
+    EXPECT_EQ(files.replace("image.d88", data, sizeof data, left), Replaced::kKeptFile);
     EXPECT_STREQ(left, "") << "no temporary file is left behind";
-    keepFile("missing.d88");
+    files.keep("missing.d88");
     std::memset(left, 'x', sizeof left);
-    EXPECT_EQ(replaceFile("image.d88", data, sizeof data, left), Replaced::kYes);
+    EXPECT_EQ(files.replace("image.d88", data, sizeof data, left), Replaced::kYes);
     EXPECT_STREQ(left, "");
     EXPECT_EQ(d88test::readFile("image.d88"), (Bytes{1, 2, 3}));
     std::filesystem::current_path(before);
@@ -251,11 +261,20 @@ struct LinesCase {
     int got;
     const char* leftBehind;
     std::vector<std::string> lines;
+    // The sectors the run stepped to, and the error of a file not written.
+    std::vector<CutSector> sectors = {};
+    int error = 0;
 };
 
 void PrintTo(const LinesCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+// Sectors of PAGE02's run as the image stores them.
+CutSector stored(int r, std::uint8_t status, bool deleted, bool read = true)
+{
+    return {{10, 5, 0, r, 1}, read, status, deleted};
 }
 
 class CutLines : public testing::TestWithParam<LinesCase> {};
@@ -267,7 +286,13 @@ TEST_P(CutLines, OfEachOutcome)
     outcome.state = p.state;
     outcome.wanted = 512;
     outcome.got = p.got;
+    outcome.error = p.error;
     std::snprintf(outcome.leftBehind, sizeof outcome.leftBehind, "%s", p.leftBehind);
+    // Past the sectors of the run, what a sector stored with an error holds:
+    // never looked at.
+    std::fill(std::begin(outcome.sectors), std::end(outcome.sectors), stored(1, 0xFF, true));
+    outcome.sectorCount = static_cast<int>(p.sectors.size());
+    std::copy(p.sectors.begin(), p.sectors.end(), outcome.sectors);
     CutLine lines[kMaxCutLines];
     const int count = cutLines(outcome, lines);
     std::vector<std::string> said;
@@ -281,19 +306,30 @@ TEST_P(CutLines, OfEachOutcome)
 
 const char kTemporary[] = ".PAGE02.7-0123456789abcdef.tmp";
 
+// The system's reason a directory under the name gives.
+const std::string kNotWrittenReason =
+    std::string("stderr wexelcut: PAGE02: ") + std::strerror(EISDIR) + "\n";
+
 // A table: one row to a line.
 // clang-format off
 const LinesCase kLinesCases[] = {
     {"Whole", CutState::kWhole, 512, "", {"stdout cutting ... PAGE02\n"}},
     {"Short", CutState::kShort, 256, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n"}},
     {"NotRead", CutState::kNotRead, 0, "", {u8"stderr PAGE02: ディスクから読み込めません.\n"}},
-    {"ShortNotWritten", CutState::kNotWritten, 256, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n", u8"stderr PAGE02: 書き込めません.\n"}},
-    {"WholeNotWritten", CutState::kNotWritten, 512, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 書き込めません.\n"}},
+    {"ShortNotWritten", CutState::kNotWritten, 256, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n", u8"stderr PAGE02: 書き込めません.\n", kNotWrittenReason}, {}, EISDIR},
+    {"WholeNotWritten", CutState::kNotWritten, 512, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 書き込めません.\n", kNotWrittenReason}, {}, EISDIR},
     {"IsImage", CutState::kIsImage, 512, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 読み込み中のイメージファイルなので上書きしません.\n"}},
     // A read error of the image is the run's to say, once.
     {"ReadError", CutState::kReadError, 256, "", {}},
     // A temporary file that could not be removed is said after the file.
-    {"TemporaryLeftBehind", CutState::kNotWritten, 256, kTemporary, {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n", u8"stderr PAGE02: 書き込めません.\n", u8"stderr .PAGE02.7-0123456789abcdef.tmp: 一時ファイルを削除できません.\n"}},
+    {"TemporaryLeftBehind", CutState::kNotWritten, 256, kTemporary, {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n", u8"stderr PAGE02: 書き込めません.\n", kNotWrittenReason, u8"stderr .PAGE02.7-0123456789abcdef.tmp: 一時ファイルを削除できません.\n"}, {}, EISDIR},
+    // A sector stored with an error: one line for each, after the file's
+    // first, with its ID and what the image says of it; the file is whole.
+    {"StoredWithErrors", CutState::kWhole, 512, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: セクタ C 5 H 0 R 2 N 1 はステータス B0 で記録されています.\n", u8"stderr PAGE02: セクタ C 5 H 0 R 3 N 1 は削除データとして記録されています.\n", u8"stderr PAGE02: セクタ C 5 H 0 R 4 N 1 はステータス 0A の削除データとして記録されています.\n"},
+     {stored(1, 0, false), stored(2, 0xB0, false), stored(3, 0, true), stored(4, 0x0A, true)}},
+    // A sector not read says nothing of how it is stored.
+    {"NotReadSaysNoStatus", CutState::kShort, 256, "", {"stdout cutting ... PAGE02\n", u8"stderr PAGE02: 512 バイト中 256 バイトしか読み込めません.\n"},
+     {stored(1, 0, false), stored(2, 0xA0, true, false)}},
 };
 // clang-format on
 

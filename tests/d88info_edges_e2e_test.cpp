@@ -85,7 +85,7 @@ TEST(Open, NameWithALoneSurrogateIsRefused)
     const ToolRun run = runToolUnicode(command, {"\xed\xa0\x80.d88"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("d88info: \xed\xa0\\x80.d88: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("d88info: \\xed\\xa0\\x80.d88: ", 0), 0u) << run.err;
 }
 
 // A file past 4 GiB has its size whole. The file is sparse: the Wexel disk,

@@ -100,20 +100,32 @@ const ShownCase kShownCases[] = {
     // C1 controls: a byte 0x80 to 0x9F outside UTF-8, and U+0080 to U+009F
     // as UTF-8 writes them, both bytes escaped.
     {"C1Csi", "a\x9b" "2J", 64, "a\\x9b2J"},
-    {"C1Edges", "\x80\x9f\xa0\x7e", 64, "\\x80\\x9f\xa0~"},
     {"C1InUtf8", "\xc2\x9b" "31m", 64, "\\xc2\\x9b31m"},
     {"C1EdgesInUtf8", "\xc2\x80\xc2\x9f\xc2\xa0", 64, "\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
     // Bytes of that range inside a well-formed sequence are its character's.
     {"Utf8WithSuchBytes", "\xe3\x83\x87\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf", 64, "\xe3\x83\x87\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
-    // Sequences that are not well-formed: each such byte alone.
+    // The bidirectional controls, every byte escaped, and the characters
+    // beside them as they are.
+    {"ArabicLetterMark", "a\xd8\x9c" "b\xd8\x9b", 64, "a\\xd8\\x9cb\xd8\x9b"},
+    {"LeftToRightAndRightToLeftMarks", "\xe2\x80\x8d\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\x90", 64, "\xe2\x80\x8d\\xe2\\x80\\x8e\\xe2\\x80\\x8f\xe2\x80\x90"},
+    {"EmbeddingsAndOverrides", "\xe2\x80\xa9\xe2\x80\xaa\xe2\x80\xae\xe2\x80\xaf", 64, "\xe2\x80\xa9\\xe2\\x80\\xaa\\xe2\\x80\\xae\xe2\x80\xaf"},
+    {"RightToLeftOverride", "evil\xe2\x80\xae" "gpj.d88", 64, "evil\\xe2\\x80\\xaegpj.d88"},
+    {"Isolates", "\xe2\x81\xa5\xe2\x81\xa6\xe2\x81\xa9\xe2\x81\xaa", 64, "\xe2\x81\xa5\\xe2\\x81\\xa6\\xe2\\x81\\xa9\xe2\x81\xaa"},
+    // Sequences that are not well-formed: every such byte escaped, whatever
+    // its value.
+    {"LoneHighBytes", "\x80\x9f\xa0\xff\x7e", 64, "\\x80\\x9f\\xa0\\xff~"},
     {"ShiftJisLeadBytes", "\x83\x66\x83\x42", 64, "\\x83f\\x83B"},
-    {"Overlong", "\xc0\x9b\xc1\x81", 64, "\xc0\\x9b\xc1\\x81"},
-    {"OverlongThreeBytes", "\xe0\x9f\xbf", 64, "\xe0\\x9f\xbf"},
-    {"EncodedSurrogate", "\xed\xa0\x80", 64, "\xed\xa0\\x80"},
-    {"PastTheLastCodePoint", "\xf4\x90\x80\x80", 64, "\xf4\\x90\\x80\\x80"},
-    {"SequenceCutShort", "\xe3\x83", 64, "\xe3\\x83"},
-    {"SequenceBrokenByAnAsciiByte", "\xe3\x83" "A", 64, "\xe3\\x83A"},
-    {"LoneContinuation", "\xbf\x8f", 64, "\xbf\\x8f"},
+    {"ShiftJisKatakana", "\xb1\xb2", 64, "\\xb1\\xb2"},
+    {"Overlong", "\xc0\x9b\xc1\x81", 64, "\\xc0\\x9b\\xc1\\x81"},
+    {"OverlongThreeBytes", "\xe0\x9f\xbf", 64, "\\xe0\\x9f\\xbf"},
+    {"EncodedSurrogate", "\xed\xa0\x80", 64, "\\xed\\xa0\\x80"},
+    {"PastTheLastCodePoint", "\xf4\x90\x80\x80", 64, "\\xf4\\x90\\x80\\x80"},
+    {"NeverALeadByte", "\xf5\x80\x80\x80", 64, "\\xf5\\x80\\x80\\x80"},
+    {"SequenceCutShort", "\xe3\x83", 64, "\\xe3\\x83"},
+    {"SequenceBrokenByAnAsciiByte", "\xe3\x83" "A", 64, "\\xe3\\x83A"},
+    {"LoneContinuation", "\xbf\x8f", 64, "\\xbf\\x8f"},
+    // Each byte escaped takes its own room.
+    {"EscapedSequenceCutByTheRoom", "\xe2\x80\xae", 8, "\\xe2"},
     // A character is never cut in half by the room.
     {"CharacterFits", "a\xe3\x83\x87", 6, "a\xe3\x83\x87"},
     {"CharacterNotSplit", "ab\xe3\x83\x87", 6, "ab"},

@@ -64,9 +64,10 @@ TEST_P(Refilling, CutReadsAtMostThreeTimesTheImage)
         }
         ASSERT_TRUE(image.open(path.c_str()));
         ASSERT_TRUE(recognise(image));
+        FileWriter files;
         for (const CutEntry* row = cutTable(); row->sector != 0; ++row) {
             CutOutcome outcome;
-            EXPECT_TRUE(cutFile(image, *row, outcome)) << row->name;
+            EXPECT_TRUE(cutFile(image, *row, files, outcome)) << row->name;
         }
         read = image.bytesRead();
         std::printf("%zu bytes: %lld read in %lld calls\n", bytes.size(),

@@ -122,7 +122,7 @@ TEST_P(Cut, WritesEachFileOrSaysWhyNot)
     const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
     EXPECT_EQ(run.status, status);
     EXPECT_EQ(run.out, command.text(out));
-    EXPECT_EQ(run.err, command.text(err));
+    EXPECT_EQ(withoutReasons(run.err), command.text(err));
     const std::map<std::string, Bytes> left = filesIn(cwd);
     for (const FileRow& row : kFiles) {
         const auto expected = files.find(row.name);
@@ -212,7 +212,8 @@ TEST_P(Planted, NameIsReplacedNotWrittenThrough)
     const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
     const char* refused = command.launcher.empty() ? nullptr : GetParam().hostOnly;
     EXPECT_EQ(run.status, refused == nullptr ? 0 : 2) << run.err;
-    EXPECT_EQ(run.err, refused == nullptr ? "" : command.text(cannotWrite(refused)));
+    EXPECT_EQ(withoutReasons(run.err),
+              refused == nullptr ? "" : command.text(cannotWrite(refused)));
     EXPECT_EQ(readFile(victim), victimBytes);
     EXPECT_FALSE(std::filesystem::exists(dir.file("dangling")));
     EXPECT_EQ(namesIn(cwd), theElevenNames());
@@ -344,7 +345,7 @@ TEST(Cut, MessagesFollowTheirProgressLines)
     const std::string start = kRecognised + cannotRead("PAGE01") + cutting("PAGE02") +
                               readOnly("PAGE02", 0x2600, 2560) + cutting("PAGE03") +
                               cutting("PAGE04") + cannotWrite("PAGE04") + cutting("PAGE05");
-    EXPECT_EQ(run.out.substr(0, command.text(start).size()), command.text(start));
+    EXPECT_EQ(withoutReasons(run.out).substr(0, command.text(start).size()), command.text(start));
 }
 
 // A full disk often shows only when a file is closed. Below 9,628 bytes a
@@ -372,7 +373,7 @@ TEST(Cut, CloseThatFailsIsSaid)
     }
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, out);
-    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(withoutReasons(run.err), err);
     // A write past the limit is a write error, not the end of the run, and
     // leaves nothing behind.
     EXPECT_EQ(run.signal, 0);

@@ -105,6 +105,40 @@ inline std::string leftBehind(const std::string& temporary)
            "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
 }
 
+// The text without the line of the system's reason, "wexelcut: PATH:
+// REASON", that follows the line of an open that failed or of a file that
+// could not be written: for the tests of what else a run says, since the
+// system's words for a reason differ from one system to another. The
+// reasons have tests of their own.
+inline std::string withoutReasons(const std::string& text)
+{
+    const std::string failures[] = {
+        "\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.",
+        "\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1.",
+        u8"オープンできません.",
+        u8"書き込めません.",
+    };
+    std::string kept;
+    std::string before;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1);
+        const std::string line = text.substr(at, end - at + 1);
+        at = end + 1;
+        const std::string said = before.substr(0, before.find_last_not_of("\r\n") + 1);
+        const bool afterFailure =
+            std::any_of(std::begin(failures), std::end(failures), [&](const std::string& f) {
+                return said.size() >= f.size() &&
+                       said.compare(said.size() - f.size(), f.size(), f) == 0;
+            });
+        before = line;
+        if (afterFailure && line.rfind("wexelcut: ", 0) == 0) {
+            continue;
+        }
+        kept += line;
+    }
+    return kept;
+}
+
 // The disk's files: name, first track, length. Every run starts at sector 1.
 struct FileRow {
     const char* name;

@@ -107,7 +107,7 @@ TEST_P(Start, RecognisesOnlyTheWexelDisk)
         expectText(run.out, p.out);
         EXPECT_TRUE(filesIn(cwd).empty());
     }
-    expectText(run.err, p.err);
+    expectText(withoutReasons(run.err), p.err);
 }
 
 // A table: one row to a line.
@@ -200,11 +200,11 @@ TEST_P(Encoding, TextsFollowTheLocale)
                    u8"PAGE02: 9728 バイト中 2560 バイトしか読み込めません.\n"
                    u8"PAGE03: 書き込めません.\n")
              : cannotRead("PAGE01") + readOnly("PAGE02", 9728, 2560) + cannotWrite("PAGE03");
-    EXPECT_EQ(run.err, command.text(err));
+    EXPECT_EQ(withoutReasons(run.err), command.text(err));
 
     run = runTool(command, {dir.file("absent.d88")}, cwd, options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, command.text(utf8 ? kCannotOpenUtf8 : kCannotOpen));
+    EXPECT_EQ(withoutReasons(run.err), command.text(utf8 ? kCannotOpenUtf8 : kCannotOpen));
 
     // The help after the usage line, which is ASCII.
     run = runTool(command, {"--help"}, cwd, options);

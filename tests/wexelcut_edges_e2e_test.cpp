@@ -151,7 +151,7 @@ TEST(Open, TerminalIsNeverOpened)
     TempDir dir;
     const ToolRun run = runTool(command, {terminal.path}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, command.text(kCannotOpen));
+    EXPECT_EQ(withoutReasons(run.err), command.text(kCannotOpen));
     EXPECT_FALSE(terminal.opened()) << terminal.path << " was opened";
 }
 
@@ -208,7 +208,7 @@ TEST(Open, NameWithALoneSurrogateIsRefused)
         const ToolRun run = runToolUnicode(command, {dir.file(name)}, cwd);
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_EQ(run.out, "") << name;
-        EXPECT_EQ(run.err, command.text(kCannotOpen)) << name;
+        EXPECT_EQ(withoutReasons(run.err), command.text(kCannotOpen)) << name;
         EXPECT_TRUE(namesIn(cwd).empty()) << name;
     }
 }

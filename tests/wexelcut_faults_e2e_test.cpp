@@ -50,7 +50,7 @@ TEST(Open, FifoCannotBeOpened)
     const ToolRun run = runTool(command, {dir.file("image.d88")}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, command.text(kCannotOpen));
+    EXPECT_EQ(withoutReasons(run.err), command.text(kCannotOpen));
 }
 
 // On Linux a read of /proc/self/mem at offset 0 fails with EIO: a read
@@ -127,13 +127,13 @@ TEST(Faults, EachFailingCallIsSaidTruly)
         switch (run.status) {
         case 0: EXPECT_EQ(left, whole) << fault.describe(); break;
         case 1:
-            EXPECT_TRUE(run.err == ioError || run.err == kCannotOpen)
+            EXPECT_TRUE(run.err == ioError || withoutReasons(run.err) == kCannotOpen)
                 << fault.describe() << ": " << run.err;
             break;
         case 2:
-            for (std::size_t at = 0, end = 0; at < run.err.size(); at = end + 1) {
-                end = run.err.find('\n', at);
-                const std::string line = run.err.substr(at, end - at + 1);
+            for (std::size_t at = 0, end = 0; at < withoutReasons(run.err).size(); at = end + 1) {
+                end = withoutReasons(run.err).find('\n', at);
+                const std::string line = withoutReasons(run.err).substr(at, end - at + 1);
                 const std::string name = line.substr(0, line.find(':'));
                 EXPECT_EQ(line, cannotWrite(name)) << fault.describe();
                 EXPECT_EQ(left.count(name), 0u) << fault.describe();
@@ -188,7 +188,7 @@ TEST(Open, FifoWithoutWriterAndDevicesAreRefused)
          {dir.file("fifo.d88"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
         const ToolRun run = runTool(command, {path}, dir.path());
         EXPECT_EQ(run.status, 1) << path;
-        EXPECT_EQ(run.err, command.text(kCannotOpen)) << path;
+        EXPECT_EQ(withoutReasons(run.err), command.text(kCannotOpen)) << path;
     }
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"fifo.d88"});
 }

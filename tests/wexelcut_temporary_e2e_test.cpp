@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
@@ -220,11 +221,12 @@ struct LeftBehind {
     std::vector<std::string> randomParts;  // theirs, as 16 hex digits
 };
 
-LeftBehind cutIntoAppendOnly(const std::string& cwd, const std::string& image)
+LeftBehind cutIntoAppendOnly(const std::string& cwd, const std::string& image,
+                             const ToolCommand& cut = command)
 {
     LeftBehind result;
-    result.run = runTool(command, {image}, cwd);
-    std::istringstream lines(result.run.err);
+    result.run = runTool(cut, {image}, cwd);
+    std::istringstream lines(withoutReasons(result.run.err));
     std::string line;
     const std::regex temporary(R"(\.([A-Z0-9]+)\.[0-9]+-([0-9a-f]{16})\.tmp)");
     std::smatch match;
@@ -259,7 +261,7 @@ TEST(Temporary, OneThatCannotBeRemovedIsNamed)
         EXPECT_EQ(left.said[i].rfind(std::string(".") + kFiles[i].name + ".", 0), 0u);
         err += cannotWrite(kFiles[i].name) + leftBehind(left.said[i]);
     }
-    EXPECT_EQ(left.run.err, command.text(err));
+    EXPECT_EQ(withoutReasons(left.run.err), command.text(err));
     std::vector<std::string> said = left.said;
     std::sort(said.begin(), said.end());
     EXPECT_EQ(namesIn(cwd), said);
@@ -287,6 +289,48 @@ TEST(Temporary, NamesCarryARandomPart)
     std::sort(parts.begin(), parts.end());
     EXPECT_EQ(std::unique(parts.begin(), parts.end()), parts.end());
 }
+
+#ifdef WITHOUT_RANDOM
+// Where getrandom is refused, the names draw on the random device; where no
+// random source answers at all, they count up, one for each file in turn.
+TEST(Temporary, NamesWithoutGetrandom)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the sandbox is this system's";
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), wexelDisk().bytes());
+    std::vector<std::string> counted;
+    for (int i = 0; i < 11; ++i) {
+        char part[17];
+        std::snprintf(part, sizeof part, "%016x", i);
+        counted.push_back(part);
+    }
+    for (const char* mode : {"getrandom", "none"}) {
+        const std::string cwd = dir.file(mode);
+        std::filesystem::create_directory(cwd);
+        const AppendOnly appendOnly(cwd);
+        if (!appendOnly.set) {
+            GTEST_SKIP()
+                << "no append-only directory here (chattr +a needs root and ext4 or tmpfs)";
+        }
+        ToolCommand sandboxed = command;
+        sandboxed.launcher = {WITHOUT_RANDOM, mode};
+        const LeftBehind left = cutIntoAppendOnly(cwd, dir.file("image.d88"), sandboxed);
+        ASSERT_EQ(left.randomParts.size(), 11u) << left.run.err;
+        if (std::string(mode) == "none") {
+            EXPECT_EQ(left.randomParts, counted);
+        } else {
+            std::vector<std::string> parts = left.randomParts;
+            std::sort(parts.begin(), parts.end());
+            EXPECT_EQ(std::unique(parts.begin(), parts.end()), parts.end());
+            EXPECT_EQ(
+                std::find_first_of(parts.begin(), parts.end(), counted.begin(), counted.end()),
+                parts.end());
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace d88test

@@ -80,9 +80,10 @@ CutWork cutAll(const std::string& path, bool largeBuffer)
         }
         EXPECT_TRUE(image.open(path.c_str()));
         work.recognised = recognise(image);
+        FileWriter files;
         for (const CutEntry* row = cutTable(); work.recognised && row->sector != 0; ++row) {
             CutOutcome outcome;
-            EXPECT_TRUE(cutFile(image, *row, outcome)) << row->name;
+            EXPECT_TRUE(cutFile(image, *row, files, outcome)) << row->name;
         }
     }
     if (counted && readCount(end)) {

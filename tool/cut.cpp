@@ -51,6 +51,12 @@ constexpr bool rowsFit(const CutEntry (&table)[Rows])
 }
 static_assert(rowsFit(kCutTable), "a row of the cut table overruns the data buffer");
 
+// The deleted-data mark of a sector header's byte 0x07.
+constexpr std::uint8_t kDeletedDataMark = 0x10;
+
+// How the image stores each sector of a row's run that was read.
+StoredMarks runMarks[kMaxRunSectors];
+
 }  // namespace
 
 const CutEntry* cutTable()
@@ -76,7 +82,7 @@ bool recognise(D88Image& image)
     return std::memcmp(boot + kSignatureOffset, kSignature, kSignatureSize) == 0;
 }
 
-bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
+bool cutFile(D88Image& image, const CutEntry& entry, FileWriter& files, CutOutcome& outcome)
 {
     // Selecting a disk drops what the reader holds of the file: the disk
     // when already selected (by recognise or the row before) is kept. The
@@ -92,7 +98,7 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
                              kCutSizeCode};
     outcome.wanted = entry.length;
     outcome.got = image.readSectors(start.track, start.c, start.h, start.r, start.n, dataBuffer,
-                                    entry.length);
+                                    entry.length, runMarks);
 
     // The sectors the run steps to; a sector counts as read when every
     // byte the run wanted of it was.
@@ -101,11 +107,15 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
     for (int from = 0; from < entry.length && outcome.sectorCount < kMaxRunSectors;
          from += kCutSectorSize) {
         const int to = from + kCutSectorSize < entry.length ? from + kCutSectorSize : entry.length;
-        outcome.sectors[outcome.sectorCount++] = {at, outcome.got >= to};
+        const bool read = outcome.got >= to;
+        const StoredMarks& marks = runMarks[outcome.sectorCount];
+        outcome.sectors[outcome.sectorCount++] = {at, read, read ? marks.status : std::uint8_t{},
+                                                  read && marks.deleted == kDeletedDataMark};
         image.stepRun(at);
     }
 
     outcome.leftBehind[0] = '\0';
+    outcome.error = 0;
     if (image.failed()) {
         outcome.state = CutState::kReadError;
         return false;
@@ -117,12 +127,15 @@ bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome)
     // The file keeps its full length, but what the run did not reach is
     // zero, never what an earlier file left in the buffer.
     std::fill(dataBuffer + outcome.got, dataBuffer + entry.length, std::uint8_t{});
-    switch (replaceFile(entry.name, dataBuffer, static_cast<std::size_t>(entry.length),
-                        outcome.leftBehind)) {
+    switch (files.replace(entry.name, dataBuffer, static_cast<std::size_t>(entry.length),
+                          outcome.leftBehind)) {
     case Replaced::kYes:
         outcome.state = outcome.got < entry.length ? CutState::kShort : CutState::kWhole;
         break;
-    case Replaced::kNo: outcome.state = CutState::kNotWritten; break;
+    case Replaced::kNo:
+        outcome.state = CutState::kNotWritten;
+        outcome.error = files.errorNumber();
+        break;
     case Replaced::kKeptFile: outcome.state = CutState::kIsImage; break;
     }
     return outcome.state == CutState::kWhole;

@@ -41,10 +41,17 @@ enum class CutState {
     kIsImage,     // read, but its name is the image's own file, which is not replaced
 };
 
-// One sector the run stepped to, and whether it was read whole.
+// One sector the run stepped to, whether it was read whole, and for one
+// read what the image says of the dump's read of it: its status byte (0
+// for a good read) and whether it carries the deleted-data mark. A sector
+// with either was cut as stored, but the disk may not have held it so.
 struct CutSector {
     RunSector at;
     bool read;
+    std::uint8_t status;
+    bool deleted;
+
+    bool storedWithError() const { return read && (status != 0 || deleted); }
 };
 
 struct CutOutcome {
@@ -56,6 +63,9 @@ struct CutOutcome {
     // A file not written whose temporary file could not be removed: that
     // file's name; "" otherwise.
     char leftBehind[kTemporaryNameSize];
+    // For a file not written, the system's error number (errno) of why; 0
+    // otherwise.
+    int error;
 };
 
 // The disk of the image that is recognised and cut: the first (0-based).
@@ -66,10 +76,11 @@ constexpr int kCutDisk = 0;
 // 16. Only an answer: the cut needs nothing of it.
 bool recognise(D88Image& image);
 
-// Cuts the row's file out of disk kCutDisk into the current directory and
-// says how it went; true when it was cut whole. A read of the image that
-// fails with an error is never taken for a missing or short sector: the
-// file is not written.
-bool cutFile(D88Image& image, const CutEntry& entry, CutOutcome& outcome);
+// Cuts the row's file out of disk kCutDisk into the current directory,
+// written by `files` (which keeps the image from being replaced), and says
+// how it went; true when it was cut whole. A read of the image that fails
+// with an error is never taken for a missing or short sector: the file is
+// not written.
+bool cutFile(D88Image& image, const CutEntry& entry, FileWriter& files, CutOutcome& outcome);
 
 #endif

@@ -51,6 +51,21 @@ const Text kLeftBehindText = {
     u8"%s: 一時ファイルを削除できません.\n",
     u"%s: 一時ファイルを削除できません.\n",
 };
+const Text kStatusText = {
+    "%s: \x83\x5a\x83\x4e\x83\x5e C %d H %d R %d N %d \x82\xcd\x83\x58\x83\x65\x81\x5b\x83\x5e\x83\x58 %s \x82\xc5\x8b\x4c\x98\x5e\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7.\n",
+    u8"%s: セクタ C %d H %d R %d N %d はステータス %s で記録されています.\n",
+    u"%s: セクタ C %d H %d R %d N %d はステータス %s で記録されています.\n",
+};
+const Text kDeletedDataText = {
+    "%s: \x83\x5a\x83\x4e\x83\x5e C %d H %d R %d N %d \x82\xcd\x8d\xed\x8f\x9c\x83\x66\x81\x5b\x83\x5e\x82\xc6\x82\xb5\x82\xc4\x8b\x4c\x98\x5e\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7.\n",
+    u8"%s: セクタ C %d H %d R %d N %d は削除データとして記録されています.\n",
+    u"%s: セクタ C %d H %d R %d N %d は削除データとして記録されています.\n",
+};
+const Text kStatusDeletedText = {
+    "%s: \x83\x5a\x83\x4e\x83\x5e C %d H %d R %d N %d \x82\xcd\x83\x58\x83\x65\x81\x5b\x83\x5e\x83\x58 %s \x82\xcc\x8d\xed\x8f\x9c\x83\x66\x81\x5b\x83\x5e\x82\xc6\x82\xb5\x82\xc4\x8b\x4c\x98\x5e\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7.\n",
+    u8"%s: セクタ C %d H %d R %d N %d はステータス %s の削除データとして記録されています.\n",
+    u"%s: セクタ C %d H %d R %d N %d はステータス %s の削除データとして記録されています.\n",
+};
 // What the program does, after its usage line: its argument, where the
 // files go, its exit statuses and its manual page.
 const Text kHelpText = {
@@ -141,15 +156,13 @@ HANDLE consoleOf(std::FILE* stream)
 #endif
 
 #ifndef _WIN32
-// Whether a locale's name says UTF-8 (language_TERRITORY.codeset@modifier):
-// its codeset is UTF-8 or utf8, in any case.
+// Whether a locale's name says UTF-8 (language_TERRITORY.codeset@modifier,
+// or the codeset alone, as macOS sends LC_CTYPE=UTF-8 over ssh): its
+// codeset is UTF-8 or utf8, in any case.
 bool namesUtf8(const char* locale)
 {
-    const char* codeset = std::strchr(locale, '.');
-    if (codeset == nullptr) {
-        return false;
-    }
-    ++codeset;
+    const char* dot = std::strchr(locale, '.');
+    const char* codeset = dot != nullptr ? dot + 1 : locale;
     const std::size_t length = std::strcspn(codeset, "@");
     return (length == 5 && strncasecmp(codeset, "UTF-8", length) == 0) ||
            (length == 4 && strncasecmp(codeset, "utf8", length) == 0);

@@ -25,7 +25,14 @@ extern const Text kReadOnlyText;     // "NAME: only READ of TOTAL bytes could be
 extern const Text kCannotWriteText;  // "NAME: cannot write."
 extern const Text kIsImageText;      // "NAME: the image file being read; not overwritten."
 extern const Text kLeftBehindText;   // "TEMPORARY: the temporary file cannot be removed."
-extern const Text kHelpText;         // what --help says after the usage line
+// A sector a file was cut from, as the image stores it: each takes the
+// file's name, the sector's C, H, R and N, and its status byte (%s, two
+// hex digits), which kDeletedDataText does not show.
+extern const Text kStatusText;       // "NAME: sector C H R N is stored with status XX."
+extern const Text kDeletedDataText;  // "NAME: sector C H R N is stored as deleted data."
+extern const Text
+    kStatusDeletedText;       // "NAME: sector C H R N is stored as deleted data with status XX."
+extern const Text kHelpText;  // what --help says after the usage line
 
 // How texts are written to a stream that is not a Windows console.
 enum class TextForm { kShiftJis, kUtf8 };
@@ -33,7 +40,8 @@ enum class TextForm { kShiftJis, kUtf8 };
 // The form the locale of the environment asks for: UTF-8 when its
 // character set is UTF-8 (POSIX), Shift-JIS otherwise and on Windows. Where
 // the locale is not installed, UTF-8 when the name it was asked by (the
-// first set of LC_ALL, LC_CTYPE and LANG) has the codeset UTF-8 or utf8.
+// first set of LC_ALL, LC_CTYPE and LANG) has the codeset UTF-8 or utf8,
+// or is that codeset alone (LC_CTYPE=UTF-8, as macOS sends it over ssh).
 // Asked once at the start of a run.
 TextForm terminalTextForm();
 

@@ -91,41 +91,48 @@ private:
 #endif
 };
 
-// Fills the buffer from the system's random source.
+#ifndef _WIN32
+// The random device, where getrandom is refused (an older kernel, a
+// sandbox that answers ENOSYS) or missing.
+bool deviceRandom(void* buffer, std::size_t size)
+{
+    const int fd = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, bytes + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return got == size;
+}
+#endif
+
+// Fills the buffer from the system's random source; false when it has none
+// to give.
 bool systemRandom(void* buffer, std::size_t size)
 {
 #ifdef _WIN32
     return BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(size),
                            BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
-#elif defined(__linux__)
-    // Up to 256 bytes come whole, and no signal cuts them short.
-    return getrandom(buffer, size, 0) == static_cast<ssize_t>(size);
 #else
-    const int fd = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+#ifdef __linux__
+    // Up to 256 bytes come whole, and no signal cuts them short.
+    if (getrandom(buffer, size, 0) == static_cast<ssize_t>(size)) {
+        return true;
     }
-    const bool drawn = read(fd, buffer, size) == static_cast<ssize_t>(size);
-    close(fd);
-    return drawn;
 #endif
-}
-
-// 64 bits from the system's random source, drawn 16 at a time so that a
-// run makes one call for all of its names; false when there is no such
-// source, and then no name is made: a foreseeable one could be planted.
-bool randomPart(std::uint64_t& bits)
-{
-    static std::uint64_t pool[16];
-    static int left = 0;
-    if (left == 0) {
-        if (!systemRandom(pool, sizeof pool)) {
-            return false;
-        }
-        left = 16;
-    }
-    bits = pool[--left];
-    return true;
+    return deviceRandom(buffer, size);
+#endif
 }
 
 // The name as the system takes it: on Windows UTF-16, whose values for the
@@ -143,27 +150,12 @@ bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
     return true;
 }
 
-// What a file is, beside its names: a name that is the kept file leads to
-// the same identity.
-struct Identity {
-    bool known;
-#ifdef _WIN32
-    DWORD volume;
-    DWORD indexHigh;
-    DWORD indexLow;
-#else
-    dev_t device;
-    ino_t inode;
-#endif
-};
-Identity kept{};
-
 #ifdef _WIN32
 // The identity of the file the path names; links are followed unless
 // `flags` holds FILE_FLAG_OPEN_REPARSE_POINT.
-Identity identify(const wchar_t* path, DWORD flags)
+FileIdentity identify(const wchar_t* path, DWORD flags)
 {
-    Identity id{};
+    FileIdentity id{};
     const HANDLE handle =
         CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
@@ -174,17 +166,15 @@ Identity identify(const wchar_t* path, DWORD flags)
     id.known = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
     id.volume = info.dwVolumeSerialNumber;
-    id.indexHigh = info.nFileIndexHigh;
-    id.indexLow = info.nFileIndexLow;
+    id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return id;
 }
 
 // The name itself, not what a link leads to: that is what a rename replaces.
-bool isKept(const wchar_t* name)
+bool isKept(const FileIdentity& kept, const wchar_t* name)
 {
-    const Identity id = identify(name, FILE_FLAG_OPEN_REPARSE_POINT);
-    return kept.known && id.known && id.volume == kept.volume && id.indexHigh == kept.indexHigh &&
-           id.indexLow == kept.indexLow;
+    const FileIdentity id = identify(name, FILE_FLAG_OPEN_REPARSE_POINT);
+    return kept.known && id.known && id.volume == kept.volume && id.index == kept.index;
 }
 
 int createExclusive(const wchar_t* name)
@@ -211,9 +201,22 @@ bool closeFile(int fd)
     return _close(fd) == 0;
 }
 
+// The system's reason as errno says it, for the message.
 bool renameOver(const wchar_t* from, const wchar_t* to)
 {
-    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
+        return true;
+    }
+    switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    default: errno = EIO; break;
+    }
+    return false;
 }
 
 // Whether the name is gone: a delete that Windows (or Wine, which removes
@@ -230,11 +233,12 @@ long processId()
     return _getpid();
 }
 #else
-bool isKept(const char* name)
+bool isKept(const FileIdentity& kept, const char* name)
 {
     struct stat info {};
-    return kept.known && lstat(name, &info) == 0 && info.st_dev == kept.device &&
-           info.st_ino == kept.inode;
+    return kept.known && lstat(name, &info) == 0 &&
+           static_cast<std::uint64_t>(info.st_dev) == kept.volume &&
+           static_cast<std::uint64_t>(info.st_ino) == kept.index;
 }
 
 // A new file, mode 0666 less the umask; never a link followed or a file
@@ -280,23 +284,45 @@ long processId()
 }
 #endif
 
+// Only a signal that would end the run is taken over: one the run was
+// started with ignored stays ignored, and one that a program running the
+// cut inside itself handles (a fuzzer's SIGALRM) keeps its handler.
+void guard(int number)
+{
+    const auto before = std::signal(number, removePendingAndEnd);
+    if (before != SIG_DFL && before != SIG_ERR) {
+        std::signal(number, before);
+    }
+}
+
+}  // namespace
+
+// 64 bits for a name: the next of the system's random bits, or where it
+// has none, the next count.
+void FileWriter::nextPart(std::uint64_t& bits)
+{
+    if (left == 0 && systemRandom(pool, sizeof pool)) {
+        left = 16;
+    }
+    bits = left > 0 ? pool[--left] : counted++;
+}
+
 // A new temporary file for `name`, its descriptor in `fd`; false when none
 // can be made. A name that stands already (planted, or another run's) is
 // passed over for another.
-bool createTemporary(const char* name, int& fd)
+bool FileWriter::createTemporary(const char* name, int& fd)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         // cppcheck-suppress unusedVariable ; it holds the signals while it lives
         const SignalsHeld held;
         std::uint64_t bits{};
-        if (!randomPart(bits)) {
-            return false;
-        }
+        nextPart(bits);
         // A negative count (an error) is past any room too.
         const int used = std::snprintf(temporaryName, sizeof temporaryName, ".%s.%ld-%016llx.tmp",
                                        name, processId(), static_cast<unsigned long long>(bits));
         if (static_cast<std::size_t>(used) >= sizeof temporaryName ||
             !toSystem(temporaryName, pendingName)) {
+            errno = ENAMETOOLONG;
             return false;
         }
         fd = createExclusive(pendingName);
@@ -311,22 +337,9 @@ bool createTemporary(const char* name, int& fd)
     return false;
 }
 
-// Only a signal that would end the run is taken over: one the run was
-// started with ignored stays ignored, and one that a program running the
-// cut inside itself handles (a fuzzer's SIGALRM) keeps its handler.
-void guard(int number)
+void FileWriter::keep(const char* path)
 {
-    const auto before = std::signal(number, removePendingAndEnd);
-    if (before != SIG_DFL && before != SIG_ERR) {
-        std::signal(number, before);
-    }
-}
-
-}  // namespace
-
-void keepFile(const char* path)
-{
-    kept = Identity{};
+    kept = FileIdentity{};
 #ifdef _WIN32
     // The longest path Windows takes, with its terminator.
     constexpr int kMaxWidePath = 32768;
@@ -337,32 +350,48 @@ void keepFile(const char* path)
 #else
     struct stat info {};
     if (stat(path, &info) == 0) {
-        kept = {true, info.st_dev, info.st_ino};
+        kept = {true, static_cast<std::uint64_t>(info.st_dev),
+                static_cast<std::uint64_t>(info.st_ino)};
     }
 #endif
 }
 
-Replaced replaceFile(const char* name, const std::uint8_t* data, std::size_t length,
-                     char (&leftBehind)[kTemporaryNameSize])
+Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::size_t length,
+                             char (&leftBehind)[kTemporaryNameSize])
 {
     leftBehind[0] = '\0';
+    error = 0;
     SystemChar target[kTemporaryNameSize];
     if (!toSystem(name, target)) {
+        error = ENAMETOOLONG;
         return Replaced::kNo;
     }
-    if (isKept(target)) {
+    if (isKept(kept, target)) {
         return Replaced::kKeptFile;
     }
     int fd = -1;
     if (!createTemporary(name, fd)) {
+        error = errno;
         return Replaced::kNo;
     }
+    // The reason said is the first call's that failed; a write that took
+    // nothing, with no error of its own, is a full disk.
+    errno = 0;
     bool written = writeAll(fd, data, length);
+    if (!written) {
+        error = errno != 0 ? errno : ENOSPC;
+    }
     // A full disk often shows up only when the file is closed.
-    written = closeFile(fd) && written;
+    if (!closeFile(fd) && written) {
+        written = false;
+        error = errno;
+    }
     // cppcheck-suppress unusedVariable ; it holds the signals while it lives
     const SignalsHeld held;
-    written = written && renameOver(pendingName, target);
+    if (written && !renameOver(pendingName, target)) {
+        written = false;
+        error = errno;
+    }
     if (!written && !removeFile(pendingName)) {
         std::memcpy(leftBehind, temporaryName, sizeof leftBehind);
     }

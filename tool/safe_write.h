@@ -4,7 +4,11 @@
 // A name holds the whole of what this run wrote, or what it held before.
 // A temporary file is named .NAME.PID-RANDOM.tmp: the process's ID and 16
 // hex digits from the system's random source, so that no other user can
-// foresee it and stand something in its way.
+// foresee it and stand something in its way. Where the system has no
+// random source to give (getrandom refused by a sandbox, no /dev/urandom),
+// the 16 digits count up instead: the name is then foreseeable, but it is
+// still created exclusively, so nothing standing under it is written
+// through; one that stands is passed over for the next.
 #ifndef WEXELCUT_TOOL_SAFE_WRITE_H
 #define WEXELCUT_TOOL_SAFE_WRITE_H
 
@@ -26,24 +30,56 @@ constexpr std::size_t kTemporaryNameSize = 512;
 // Called once at the start of a run.
 void guardTemporaryFiles();
 
-// The file at `path`, the image being read, is never replaced by the run:
-// a name that is this file (the same file, by any of its names) is refused
-// as it stands. Windows cannot replace the name of a file that is open,
-// and elsewhere the replaced name would be the user's image lost. One file
-// at a time; a path that cannot be looked at keeps none.
-void keepFile(const char* path);
-
 enum class Replaced {
     kYes,       // the name holds what was written
     kNo,        // it could not be written (a full disk, a directory under the name...)
-    kKeptFile,  // the name is the file keepFile named
+    kKeptFile,  // the name is the file keep() named
 };
 
-// Writes `length` bytes to the file `name` in the current directory, as
-// above. What cannot be written leaves nothing behind but, where the system
-// refuses to remove it (an append-only directory), its temporary file,
-// whose name is then in `leftBehind`; that is "" otherwise.
-Replaced replaceFile(const char* name, const std::uint8_t* data, std::size_t length,
+// What a file is, beside its names: the device and file numbers (on
+// Windows the volume's serial number and the file's index).
+struct FileIdentity {
+    bool known;
+    std::uint64_t volume;
+    std::uint64_t index;
+};
+
+// The files of one cut: each written as above, none of them the image
+// being read. One object for a run; separate objects share nothing.
+class FileWriter {
+public:
+    FileWriter() = default;
+
+    // The file at `path`, the image being read, is never replaced: a name
+    // that is this file (the same file, by any of its names) is refused as
+    // it stands. Windows cannot replace the name of a file that is open,
+    // and elsewhere the replaced name would be the user's image lost. One
+    // file at a time; a path that cannot be looked at keeps none.
+    void keep(const char* path);
+
+    // Writes `length` bytes to the file `name` in the current directory.
+    // What cannot be written leaves nothing behind but, where the system
+    // refuses to remove it (an append-only directory), its temporary file,
+    // whose name is then in `leftBehind`; that is "" otherwise.
+    Replaced replace(const char* name, const std::uint8_t* data, std::size_t length,
                      char (&leftBehind)[kTemporaryNameSize]);
+
+    // The system's error number (errno) of the call that failed the last
+    // replace that gave kNo; 0 after any other.
+    int errorNumber() const { return error; }
+
+private:
+    void nextPart(std::uint64_t& bits);
+    bool createTemporary(const char* name, int& fd);
+
+    FileIdentity kept{};
+    // Random bits drawn 16 at a time, so that a run makes one call for all
+    // of its names, and the count that stands in for them where the system
+    // gives none.
+    std::uint64_t pool[16]{};
+    int left = 0;
+    std::uint64_t counted = 0;
+    int error = 0;
+};
 
 #endif

@@ -19,19 +19,14 @@ namespace {
 // tracks.
 char streamBuffer[D88Image::kStreamBufferSize];
 
-// The lines of one file's outcome; every failure goes to standard error
-// after what standard output holds so far.
+// The lines of one file's outcome; every failure and warning goes to
+// standard error after what standard output holds so far.
 void printOutcome(TextForm form, const CutEntry& row, const CutOutcome& outcome)
 {
     CutLine lines[kMaxCutLines];
     const int count = cutLines(outcome, lines);
     for (int i = 0; i < count; ++i) {
-        if (lines[i].error) {
-            std::fflush(stdout);
-        }
-        writeText(lines[i].error ? stderr : stdout, form, lines[i].text,
-                  lines[i].aboutTemporary ? outcome.leftBehind : row.name, outcome.wanted,
-                  outcome.got);
+        writeCutLine(lines[i].error ? stderr : stdout, form, lines[i], row, outcome);
     }
 }
 
@@ -71,11 +66,14 @@ int wexelcutMain(int argc, char* argv[])
     // One image serves the whole run; it is closed on every way out.
     D88Image diskImage;
     diskImage.setStreamBuffer(streamBuffer, sizeof streamBuffer);
+    // The open's failure in the disk's own words, then the system's reason.
     if (!diskImage.open(argv[1])) {
         writeText(stderr, form, &kCannotOpenText);
+        sayAboutFile("wexelcut", argv[1], diskImage.errorNumber());
         return 1;
     }
-    keepFile(argv[1]);
+    FileWriter files;
+    files.keep(argv[1]);
 
     // A read or seek of the image that failed is not a disk of another
     // kind, nor a missing sector: it is said as the image's error, with the
@@ -96,7 +94,7 @@ int wexelcutMain(int argc, char* argv[])
         writeText(stdout, form, &kRecognisedText);
         for (const CutEntry* row = cutTable(); row->sector != 0; ++row) {
             CutOutcome outcome;
-            if (!cutFile(diskImage, *row, outcome)) {
+            if (!cutFile(diskImage, *row, files, outcome)) {
                 status = 2;
             }
             if (outcome.state == CutState::kReadError) {

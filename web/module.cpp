@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/output.h"
 #include "inspect/findings.h"
 #include "inspect/json_writer.h"
 #include "inspect/listing.h"
@@ -56,9 +57,11 @@ extern "C" {
 // Cuts the image into the current directory, as wexelcut does, and gives
 // the outcome as JSON: {"opened", "recognised", "disk", "files": [{"name",
 // "track", "sector", "length", "state", "got", "sectors": [{"track", "c",
-// "h", "r", "n", "size", "read"}]}], "lines": [{"stream", "text"}]}, "disk" the
-// image's disk the cut reads (0-based), the lines as the program prints
-// them, in UTF-8. Cut short should it not fit the result's room.
+// "h", "r", "n", "size", "read", "stored"}]}], "lines": [{"stream", "text"}]}, "disk" the
+// image's disk the cut reads (0-based), "stored" null for a sector read
+// without a word, or for one stored with an error {"status", "deleted"}
+// (its status byte, and whether it carries the deleted-data mark), the
+// lines as the program prints them, in UTF-8. Cut short should it not fit the result's room.
 EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
 {
     D88Image image;
@@ -72,12 +75,15 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
     json.key("files");
     json.open('[');
     static CutOutcome outcomes[16];
+    // The image lies outside the directory the cut writes to: no file to
+    // keep.
+    FileWriter writer;
     int files = 0;
     // A read error ends the cut at the file that met it, as in the program.
     for (const CutEntry* row = cutTable(); recognised && row->sector != 0 && !image.failed();
          ++row, ++files) {
         CutOutcome& outcome = outcomes[files];
-        cutFile(image, *row, outcome);
+        cutFile(image, *row, writer, outcome);
         json.open('{');
         json.field("name", row->name);
         json.field("track", row->track);
@@ -103,6 +109,15 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
                 json.null();
             }
             json.flag("read", s.read);
+            json.key("stored");
+            if (s.storedWithError()) {
+                json.open('{');
+                json.field("status", s.status);
+                json.flag("deleted", s.deleted);
+                json.close('}');
+            } else {
+                json.null();
+            }
             json.close('}');
         }
         json.close(']');
@@ -114,6 +129,8 @@ EMSCRIPTEN_KEEPALIVE const char* cutJson(const char* path)
     char words[512];
     if (!opened) {
         formatText(words, sizeof words, &kCannotOpenText);
+        line(json, true, words);
+        formatAboutFile(words, sizeof words, "wexelcut", path, image.errorNumber());
         line(json, true, words);
     } else if (recognised) {
         formatText(words, sizeof words, &kRecognisedText);
