@@ -204,6 +204,28 @@ TEST(Reason, OfAFileThatCannotBeWritten)
     expectReason(run.err.substr(own.size()), "PAGE02", EISDIR);
 }
 
+// A file-size limit fails the write (or, for PAGE02, whose bytes wait in
+// the C library's buffer, the close): the reason is that call's.
+TEST(Reason, OfAWriteThatFails)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the limit would be the launcher's";
+    }
+    TempDir dir;
+    const std::string cwd = dir.file("run");
+    std::filesystem::create_directory(cwd);
+    writeFile(dir.file("image.d88"), wexelDisk().bytes());
+    RunOptions limited;
+    limited.fileSizeLimit = 0x2600 - 100;
+    const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd, limited);
+    EXPECT_EQ(run.status, 2);
+    std::string err;
+    for (const FileRow& row : kFiles) {
+        err += cannotWrite(row.name) + "wexelcut: " + row.name + ": " + std::strerror(EFBIG) + "\n";
+    }
+    EXPECT_EQ(run.err, err);
+}
+
 // ---- Text from outside ---------------------------------------------------------
 
 // The bidirectional controls, which reorder the rest of the line, and
