@@ -212,4 +212,3 @@ bool surveyDisk(D88Image& image, const FileSurvey& file, int index, DiskSurvey& 
     surveyBoot(image, disk);
     return true;
 }
-

@@ -120,7 +120,7 @@ Finding runFinding(const DiskSurvey& disk, const SharedRun& run)
 {
     const std::int64_t values[] = {run.disk != disk.index ? 1 : 0, run.disk, run.track,
                                    run.from + 1, run.from + static_cast<std::int64_t>(run.count)};
-    const FindingCode code = !run.whole        ? FindingCode::kListedBefore
+    const FindingCode code = !run.whole       ? FindingCode::kListedBefore
                              : run.count == 1 ? FindingCode::kSharedRecord
                                               : FindingCode::kSharedRecords;
     return makeFinding(code, values, findingRow(code).paramCount);

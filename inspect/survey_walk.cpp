@@ -27,7 +27,8 @@ Layout layoutFor(std::int64_t size)
     l.blocks = static_cast<std::uint32_t>((bytes >> kBlockBits) + 1);
     l.listed = static_cast<std::uint32_t>(bytes / kBytesPerListedHeader + 1);
     // A walk's headers lie 16 bytes apart at least, inside the file.
-    l.records = static_cast<int>(std::min<std::int64_t>(kMaxRecords, bytes / kSectorHeaderSize + 1));
+    l.records =
+        static_cast<int>(std::min<std::int64_t>(kMaxRecords, bytes / kSectorHeaderSize + 1));
     const auto records = static_cast<std::size_t>(l.records);
     l.blockAt = 0;
     l.listedAt = l.blockAt + wordsOf<std::uint32_t>(l.blocks);
@@ -120,9 +121,13 @@ bool stopBefore(void* context, std::int64_t header, int place)
         }
         ListedHeader& added = state.listed[state.listedCount];
         const std::size_t block = static_cast<std::size_t>(header >> kBlockBits);
-        added = {static_cast<std::uint32_t>(header), state.blocks[block],
-                 static_cast<std::uint16_t>(check.walk), static_cast<std::uint16_t>(place),
-                 0, 0, TrackEnd::kNotRead};
+        added = {static_cast<std::uint32_t>(header),
+                 state.blocks[block],
+                 static_cast<std::uint16_t>(check.walk),
+                 static_cast<std::uint16_t>(place),
+                 0,
+                 0,
+                 TrackEnd::kNotRead};
         state.blocks[block] = ++state.listedCount;
         track.listedPlaces[track.listed++] = static_cast<std::uint16_t>(place);
         return false;
@@ -134,7 +139,12 @@ bool stopBefore(void* context, std::int64_t header, int place)
     const ListedHeader& first = state.listed[at];
     const Walk& owner = state.walks[first.walk];
     SharedRun& run = track.runs[track.runCount++];
-    run = {static_cast<std::uint32_t>(place), 1, first.walk, first.place, owner.disk, owner.track,
+    run = {static_cast<std::uint32_t>(place),
+           1,
+           first.walk,
+           first.place,
+           owner.disk,
+           owner.track,
            false};
     const Follow rest = follow(state, at, place, track.capacity);
     if (rest.ends) {
@@ -297,8 +307,8 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     state.walks[walk] = {static_cast<std::uint8_t>(disk.index), static_cast<std::uint8_t>(track),
                          0};
     WalkCheck check{state, disk, out, walk, false, {0, false, TrackEnd::kNotRead}, false};
-    out.stored = image.readTrackRecords(track, out.records, out.capacity, out.end, stopBefore,
-                                        &check);
+    out.stored =
+        image.readTrackRecords(track, out.records, out.capacity, out.end, stopBefore, &check);
     out.count = out.stored;
     if (out.end == TrackEnd::kStopPoint && !check.full) {
         out.count += check.tail.count;

@@ -103,6 +103,10 @@ def main():
         jsonschema.Draft202012Validator(schema).validate(document)
     except jsonschema.ValidationError as error:
         fail("not valid under the schema: %s at %s" % (error.message, list(error.absolute_path)))
+    # A read error ends the document where the read stood: valid, but not
+    # the whole image.
+    if "readError" in document:
+        return
     listed = document["repeatFrom"] if document["repeatFrom"] is not None else document["diskCount"]
     if listed != len(document["disks"]):
         fail("diskCount %d, repeatFrom %r, %d disks listed" % (

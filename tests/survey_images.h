@@ -75,7 +75,6 @@ inline Bytes shortHeaderDisk(std::size_t header, int length = 32)
     return image;
 }
 
-
 // The survey of the file's disk `index`, and of every track of it that is a
 // track, in table order, as a listing makes it; each track's walk count,
 // end and finding codes go into `tracks`, one string per track.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "d88_builder.h"
-#include "survey_images.h"
 #include "inspect/listing.h"
 #include "inspect/survey.h"
+#include "survey_images.h"
 
 namespace d88test {
 namespace {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,8 +101,8 @@ std::size_t expectTheReadersWalks(const Bytes& bytes, const std::string& name)
         const std::vector<std::int64_t> own = readersWalk(image, walk.disk, walk.track);
         reader[{walk.disk, walk.track}] = own;
         read.insert(own.begin(), own.end());
-        const std::string where = name + " disk " + std::to_string(walk.disk) + " track " +
-                                  std::to_string(walk.track);
+        const std::string where =
+            name + " disk " + std::to_string(walk.disk) + " track " + std::to_string(walk.track);
         EXPECT_EQ(walk.count, static_cast<int>(own.size())) << where;
         std::vector<int> said(own.size(), 0);
         for (const auto& [place, header] : walk.listed) {
@@ -262,7 +264,9 @@ TEST(Walks, ANextDiskPastTheFileIsNoDisk)
 Bytes randomLayout(std::uint32_t seed)
 {
     std::mt19937 random(seed);
-    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto below = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
     Bytes bytes(0x2B0, 0);
     std::vector<std::uint32_t> headers;
     const int records = 1 + below(120);
@@ -283,8 +287,9 @@ Bytes randomLayout(std::uint32_t seed)
     const int entries = 1 + below(40);
     for (int t = 0; t < entries; ++t) {
         const std::uint32_t offset =
-            below(3) == 0 ? static_cast<std::uint32_t>(0x2B0 + below(static_cast<int>(bytes.size()) - 0x2B0))
-                          : headers[static_cast<std::size_t>(below(records))];
+            below(3) == 0
+                ? static_cast<std::uint32_t>(0x2B0 + below(static_cast<int>(bytes.size()) - 0x2B0))
+                : headers[static_cast<std::size_t>(below(records))];
         put32(bytes, 0x20 + 4 * static_cast<std::size_t>(below(164)), offset);
     }
     put32(bytes, 0x1C, static_cast<std::uint32_t>(bytes.size()));
@@ -317,6 +322,34 @@ TEST(Walks, EntriesIntoOneChainAreRunsOfIt)
                         "  track 163 sectors 1-65372: track 0's sectors 164-65535, listed "
                         "there\n"),
               std::string::npos);
+}
+
+// The README and the manual give the listing's bound as the code has it.
+TEST(Walks, TheBoundIsTheDocumentsOwn)
+{
+#if !defined(README_FILE) || !defined(MANUAL_FILE)
+    GTEST_SKIP() << "the documents are checked in the build machine's tests";
+#else
+    const auto textOfFile = [](const char* path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string flat = text.str();
+        std::replace(flat.begin(), flat.end(), '\n', ' ');
+        return flat;
+    };
+    const std::string text = std::to_string(kTextPerByte);
+    const std::string json = std::to_string(kJsonPerByte);
+    EXPECT_NE(textOfFile(README_FILE)
+                  .find("holds every listing to " + text + " bytes of text or " + json +
+                        " of JSON for each byte of its image"),
+              std::string::npos);
+    EXPECT_NE(textOfFile(MANUAL_FILE)
+                  .find("at most " + text + " bytes of text, or " + json +
+                        " of JSON, for each byte of the image, and " +
+                        std::to_string(kListingShortest) + " more"),
+              std::string::npos);
+#endif
 }
 
 }  // namespace
