@@ -58,7 +58,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     // The program's one allocation: the survey's storage, in proportion to
-    // the image (some 11 bytes for each of its bytes at most), which no
+    // the image (4.25 bytes for each of its bytes, and one track's records), which no
     // fixed size fits without taking the most a file can need from every
     // small one. Fresh from the system, it holds zeros, and only the parts
     // a survey uses become memory of the process.

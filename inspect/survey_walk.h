@@ -73,8 +73,9 @@ struct SurveyState {
     std::int64_t covered = 0;  // the file's bytes the table covers
 };
 
-// The 8-byte words a survey of a file of `size` bytes takes: some 11 for
-// each 16 bytes of the file and a few thousand.
+// The 8-byte words a survey of a file of `size` bytes takes: 4.25 bytes for
+// each byte of the file (the block table and the listed headers), and one
+// walk's records, 102 bytes for each 16 of the file up to 65,536 (6.7 MB).
 std::size_t surveyWords(std::int64_t size);
 
 // Walks one track of the disk just surveyed whose entry is kTrack, lists
