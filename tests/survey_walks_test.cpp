@@ -78,9 +78,9 @@ std::vector<std::int64_t> readersWalk(D88Image& image, int disk, int track)
     EXPECT_TRUE(image.selectDisk(disk));
     TrackEnd end = TrackEnd::kNotRead;
     const int count = image.readTrackRecords(track, records, kMaxRecords, end);
-    std::vector<std::int64_t> out;
+    std::vector<std::int64_t> out(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        out.push_back(headerOffset(records[i]));
+        out[static_cast<std::size_t>(i)] = headerOffset(records[i]);
     }
     return out;
 }
@@ -322,6 +322,45 @@ TEST(Walks, EntriesIntoOneChainAreRunsOfIt)
                         "  track 163 sectors 1-65372: track 0's sectors 164-65535, listed "
                         "there\n"),
               std::string::npos);
+}
+
+// A run of listed records that ends the walk, at the end of the file or at
+// the most records a walk takes, is followed in memory and not read again:
+// the walk stores none of it.
+TEST(Walks, ARunThatEndsTheWalkIsNotReadAgain)
+{
+    Bytes bytes = plainChain(300);
+    put32(bytes, 0x24, 0x2B0 + 64);
+    const Surveyed chain = surveyOf(bytes, 0);
+    EXPECT_EQ(chain.tracks.back(), "1:299:endOfFile:truncated");
+    EXPECT_EQ(testSurvey().track.stored, 0);
+    EXPECT_EQ(testSurvey().track.runCount, 1);
+
+    // More records in a chain than a walk takes (65,536), none with a
+    // count that ends a walk: track 0 takes 65,536 of them, and track 1,
+    // whose own record leads to track 0's first, as many, all but its
+    // first track 0's.
+    constexpr std::size_t kRecords = 65540;
+    Bytes longer(0x2B0 + 16 * (kRecords + 1), 0);
+    for (std::size_t i = 0; i <= kRecords; ++i) {
+        longer[0x2B0 + 16 * i + 2] = static_cast<std::uint8_t>(i % 200);
+        longer[0x2B0 + 16 * i + 3] = 1;
+        longer[0x2B0 + 16 * i + 4] = i < 2 ? 3 : 1;
+    }
+    put32(longer, 0x20, 0x2B0 + 16);
+    put32(longer, 0x24, 0x2B0);
+    put32(longer, 0x1C, static_cast<std::uint32_t>(longer.size()));
+    TempDir dir;
+    writeFile(dir.file("image.d88"), longer);
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    Collect collect;
+    surveyImage(image, testSurvey(), collect);
+    ASSERT_EQ(collect.seen.size(), 2u);
+    EXPECT_EQ(collect.seen[0].count, kMaxRecords);
+    EXPECT_EQ(collect.seen[1].end, TrackEnd::kFull);
+    EXPECT_EQ(collect.seen[1].count, kMaxRecords);
+    EXPECT_EQ(testSurvey().track.stored, 1);
 }
 
 // The README and the manual give the listing's bound as the code has it.
