@@ -20,6 +20,7 @@ bool write(const std::string& path, const d88test::Bytes& bytes)
 
 }  // namespace
 
+// cppcheck-suppress constParameter ; main's own signature
 int main(int argc, char* argv[])
 {
     if (argc != 2) {

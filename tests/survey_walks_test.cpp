@@ -49,16 +49,16 @@ struct Collect {
     static void entry(const DiskSurvey&, int) {}
     void track(const DiskSurvey& disk, const TrackSurvey& track)
     {
-        WalkSeen seen{disk.index, track.index, track.count, track.end, {}, {}, {}};
+        WalkSeen walk{disk.index, track.index, track.count, track.end, {}, {}, {}};
         for (int i = 0; i < track.listed; ++i) {
             const int place = track.listedPlaces[i];
-            seen.listed.emplace_back(place, headerOffset(track.records[place]));
+            walk.listed.emplace_back(place, headerOffset(track.records[place]));
         }
-        seen.runs.assign(track.runs, track.runs + track.runCount);
+        walk.runs.assign(track.runs, track.runs + track.runCount);
         for (int i = 0; i < track.findings.count; ++i) {
-            seen.findings.push_back(findingCodeName(track.findings.items[i].code));
+            walk.findings.push_back(findingCodeName(track.findings.items[i].code));
         }
-        this->seen.push_back(seen);
+        seen.push_back(walk);
     }
 };
 
