@@ -64,14 +64,6 @@ const FindingRow kRows[] = {
      "the survey lists {most} records of a file at most: the rest not listed",
      "一つのファイルで一覧にできるレコードは{most}個までです: 残りは一覧にしません", Part::kNone,
      "a track past the records the survey lists", "調査が示すレコードの数を超えたトラック"},
-    {Code::kJoinsTrack, "joinsTrack", About::kTrack, Kind::kOdd, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}}, 3,
-     "then it runs into the records of {otherDisk|track {track}|disk {disk} track {track}}, listed there",
-     "その先は{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のレコードにつながります(そちらに一覧)", Part::kNone,
-     "a track that runs into another's records", "別のトラックのレコードに入り込むトラック"},
-    {Code::kOverlapsTrack, "overlapsTrack", About::kTrack, Kind::kOdd, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}}, 3,
-     "then its next header overlaps one of {otherDisk|track {track}|disk {disk} track {track}}'s, listed there",
-     "その次のヘッダが{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のヘッダと重なります(そちらに一覧)", Part::kNone,
-     "a track whose next header overlaps another's", "次のヘッダが別のトラックのヘッダと重なるトラック"},
     {Code::kUnformattedTrack, "unformatted", About::kTrack, Kind::kNote, {}, 0,
      "unformatted: its first sector count is 0",
      "未フォーマット: 最初のセクタ数が0です", Part::kNone,
@@ -96,6 +88,31 @@ const FindingRow kRows[] = {
      "its offset is the disk's size: it lies at the disk's end",
      "オフセットがディスクのサイズと同じで、ディスクの終わりにあります", Part::kNone,
      "a track at the disk's end", "ディスクの終わりにあるトラック"},
+
+    // The next disk's header where the entry points, of a "disk" that runs
+    // past the file's end: the reader reads the records there.
+    {Code::kUnderDiskHeader, "underDiskHeader", About::kTrack, Kind::kOdd, {{"next", kWide}}, 1,
+     "the header of disk {next}, which runs past the end of the file, overlaps its records",
+     "ファイルの終わりを超えるディスク{next}のヘッダが、このトラックのレコードと重なっています", Part::kNone,
+     "a track under the header of a disk past the file's end", "ファイルの終わりを超えるディスクのヘッダと重なるトラック"},
+
+    // Records another walk listed, as this one reads them: the walk that
+    // lists them, and their places there (1-based); the run's own places
+    // are the listing's.
+    {Code::kSharedRecord, "sharedRecord", About::kRun, Kind::kNote, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}, {"from", kWide}}, 4,
+     "{otherDisk|track {track}|disk {disk} track {track}}'s sector {from}, listed there",
+     "{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のセクタ{from}です(そちらに一覧)", Part::kNone,
+     "a record another track lists", "別のトラックが一覧にするレコード"},
+    {Code::kSharedRecords, "sharedRecords", About::kRun, Kind::kNote, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}, {"from", kWide}, {"to", kWide}}, 5,
+     "{otherDisk|track {track}|disk {disk} track {track}}'s sectors {from}-{to}, listed there",
+     "{otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のセクタ{from}-{to}です(そちらに一覧)", Part::kNone,
+     "records another track lists", "別のトラックが一覧にするレコード"},
+    // The run goes on past the end of that walk, through records other
+    // walks list.
+    {Code::kListedBefore, "listedBefore", About::kRun, Kind::kNote, {{"otherDisk", kWide}, {"disk", kWide}, {"track", kWide}, {"from", kWide}}, 4,
+     "listed before, from {otherDisk|track {track}|disk {disk} track {track}}'s sector {from} on",
+     "一覧済みのレコードです({otherDisk|トラック{track}|ディスク{disk}のトラック{track}}のセクタ{from}から)", Part::kNone,
+     "records other tracks list", "他のトラックが一覧にするレコード"},
 
     {Code::kRepeatedId, "repeatedId", About::kRecord, Kind::kOdd, {{"sector", kRecordNumberBits}}, 1,
      "same ID as sector {sector}; only the first can be read",
@@ -279,6 +296,7 @@ const char* findingAboutName(FindingAbout about)
     case About::kFile: return "file";
     case About::kDisk: return "disk";
     case About::kTrack: return "track";
+    case About::kRun: return "run";
     case About::kRecord: break;
     }
     return "record";

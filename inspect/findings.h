@@ -34,14 +34,17 @@ enum class FindingCode : std::uint8_t {
     kUnformattedDisk,
     // A track's: what ended its walk, and where it lies.
     kSurveyFull,
-    kJoinsTrack,
-    kOverlapsTrack,
     kUnformattedTrack,
     kNoSector,
     kTruncated,
     kCountZero,
     kTooManyRecords,
     kAtDiskEnd,
+    kUnderDiskHeader,
+    // A run of a track's records that another walk lists.
+    kSharedRecord,
+    kSharedRecords,
+    kListedBefore,
     // A record's.
     kRepeatedId,
     kSizeCodeTooLarge,
@@ -59,7 +62,8 @@ enum class FindingCode : std::uint8_t {
 };
 constexpr int kFindingCodes = static_cast<int>(FindingCode::kCount);
 
-enum class FindingAbout : std::uint8_t { kFile, kDisk, kTrack, kRecord };
+// A run is a run of a track's records that another walk lists.
+enum class FindingAbout : std::uint8_t { kFile, kDisk, kTrack, kRecord, kRun };
 
 // How the page draws it: data that cannot be read as stored, the format
 // used in a way a reader may take otherwise, or a mark worth knowing.
@@ -70,7 +74,7 @@ enum class FindingKind : std::uint8_t { kDamaged, kOdd, kNote };
 // mark, the ID; none for the others.
 enum class FindingPart : std::uint8_t { kNone, kStatus, kLength, kMark, kId };
 
-constexpr int kMaxFindingParams = 4;
+constexpr int kMaxFindingParams = 5;
 
 // The bits a record's values take, by what they are: a yes or no, one of
 // the read status's names, a byte, a 16-bit field, a track a record's C

@@ -136,15 +136,13 @@ public:
         json.field("start", track.start);
         json.field("state", isUnformatted(track) ? "unformatted" : "present");
         json.field("end", trackEndName(track));
-        if (track.end == TrackEnd::kStopPoint && track.stop != WalkStop::kFull) {
-            json.field("joinsDisk", track.joinsDisk);
-            json.field("joinsTrack", track.joinsTrack);
-        }
+        json.field("sectors", track.count);
         json.key("records");
         json.open('[');
         for (int i = 0; i < track.listed; ++i) {
-            const SectorRecord& r = track.records[i];
+            const SectorRecord& r = track.records[track.listedPlaces[i]];
             json.open('{');
+            json.field("place", track.listedPlaces[i]);
             json.field("c", r.c);
             json.field("h", r.h);
             json.field("r", r.r);
@@ -170,14 +168,27 @@ public:
             json.close('}');
         }
         json.close(']');
-        // Each finding of the records once, with the places of the records
+        // The runs of records other walks list, each once.
+        json.key("shared");
+        json.open('[');
+        for (int i = 0; i < track.runCount; ++i) {
+            const SharedRun& run = track.runs[i];
+            json.open('{');
+            json.field("first", run.first);
+            json.field("count", run.count);
+            said(runFinding(disk, run));
+            json.close('}');
+        }
+        json.close(']');
+        // Each finding of the records once, with the records (in "records")
         // that have it, as the text says it.
         json.key("recordFindings");
         json.open('[');
         Findings findings;
-        for (int g = 0; g < track.groupCount; ++g) {
-            const FindingGroup& group = track.groups[g];
-            recordFindings(disk, track, group.first, findings);
+        for (std::uint32_t at = 0; at < track.findingCount;) {
+            const FindingGroup group = groupAt(track, at);
+            at += group.count;
+            recordFindings(disk, track, static_cast<int>(group.first), findings);
             json.open('{');
             said(findings.items[group.place]);
             json.key("records");

@@ -13,6 +13,14 @@
 // The version of the JSON document's layout, its "format" field.
 constexpr int kJsonFormat = 2;
 
+// The most a listing writes for each byte of the image, text and JSON, and
+// for an image too short to hold a disk: the worst layout is one where
+// every few bytes begin a header of a walk's own, each with a finding of
+// every kind that no other record shares (see inspect/survey_walk.h).
+constexpr long kTextPerByte = 384;
+constexpr long kJsonPerByte = 512;
+constexpr long kListingShortest = 4096;
+
 // Each writes the listing of the open image to `out` and returns false
 // when `out` could not be written. `path` is the image's name as given.
 bool writeTextListing(std::FILE* out, D88Image& image, Survey& survey);

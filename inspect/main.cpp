@@ -1,7 +1,9 @@
 // d88info: what a D88 image holds, disk by disk and track by track, for a
 // look at an image that a cutter does not recognise or cannot read whole.
 //   d88info [--json] IMAGE
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/arguments.h"
@@ -55,6 +57,18 @@ int main(int argc, char* argv[])
         sayAboutFile("d88info", path, image.errorNumber());
         return 1;
     }
+    // The program's one allocation: the survey's storage, in proportion to
+    // the image (4.25 bytes for each of its bytes, and one track's records), which no
+    // fixed size fits without taking the most a file can need from every
+    // small one. Fresh from the system, it holds zeros, and only the parts
+    // a survey uses become memory of the process.
+    const std::size_t words = surveyWords(image.fileSize());
+    survey.storage = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
+    survey.storageWords = words;
+    if (survey.storage == nullptr) {
+        sayAboutFile("d88info", path, ENOMEM);
+        return 1;
+    }
     const bool written = json ? writeJsonListing(stdout, image, path, survey)
                               : writeTextListing(stdout, image, survey);
 
@@ -66,5 +80,6 @@ int main(int argc, char* argv[])
         sayAboutFile("d88info", path, image.errorNumber());
         status = 1;
     }
+    std::free(survey.storage);
     return finishOutput("d88info", status, written);
 }

@@ -18,6 +18,12 @@ int fieldOf(const SectorRecord& r, Field field)
     return field == Field::kRecord ? r.r : r.n;
 }
 
+// The i-th of the records listed under the track.
+const SectorRecord& record(const TrackSurvey& track, int i)
+{
+    return track.records[track.listedPlaces[i]];
+}
+
 // A finding's words, in English.
 struct Words {
     explicit Words(const Finding& finding)
@@ -156,31 +162,47 @@ public:
         }
     }
 
-    // One line for the track, then its sectors worth a look.
+    // One line for the track, then the runs of its records that other
+    // walks list, then its sectors worth a look.
     void track(const DiskSurvey& disk, const TrackSurvey& track)
     {
+        const int count = track.count;
         const int listed = track.listed;
-        if (listed == 0) {
-            std::fprintf(out, "  track %3d: ", track.index);
-            for (int i = 0; i < track.findings.count; ++i) {
-                std::fprintf(out, "%s%s", i == 0 ? "" : ", ", Words(track.findings.items[i]).text);
+        std::fprintf(out, "  track %3d: ", track.index);
+        if (count > 0 && listed == 0) {
+            std::fprintf(out, "%d sector%s, all listed before", count, count == 1 ? "" : "s");
+        } else if (count > 0) {
+            const SectorRecord& first = record(track, 0);
+            std::fprintf(out, "C %d H %d, %d sector%s, ", first.c, first.h, count,
+                         count == 1 ? "" : "s");
+            if (listed < count) {
+                std::fprintf(out, "%d listed before, ", count - listed);
             }
-            std::fputc('\n', out);
-            return;
+            std::fputs("R ", out);
+            values(track, listed, Field::kRecord, true);
+            std::fputs(", N ", out);
+            bool same = true;
+            for (int i = 1; i < listed; ++i) {
+                same = same && record(track, i).n == first.n;
+            }
+            values(track, same ? 1 : listed, Field::kSizeCode, false);
         }
-        std::fprintf(out, "  track %3d: C %d H %d, %d sector%s, R ", track.index,
-                     track.records[0].c, track.records[0].h, listed, listed == 1 ? "" : "s");
-        values(track, listed, Field::kRecord, true);
-        std::fputs(", N ", out);
-        bool same = true;
-        for (int i = 1; i < listed; ++i) {
-            same = same && track.records[i].n == track.records[0].n;
-        }
-        values(track, same ? 1 : listed, Field::kSizeCode, false);
         for (int i = 0; i < track.findings.count; ++i) {
-            std::fprintf(out, ", %s", Words(track.findings.items[i]).text);
+            std::fprintf(out, "%s%s", i == 0 && count == 0 ? "" : ", ",
+                         Words(track.findings.items[i]).text);
         }
         std::fputc('\n', out);
+        for (int i = 0; i < track.runCount; ++i) {
+            const SharedRun& run = track.runs[i];
+            const Words words(runFinding(disk, run));
+            if (run.count == 1) {
+                std::fprintf(out, "  track %3d sector %2u: %s\n", track.index, run.first + 1,
+                             words.text);
+            } else {
+                std::fprintf(out, "  track %3d sectors %u-%u: %s\n", track.index, run.first + 1,
+                             run.first + run.count, words.text);
+            }
+        }
         sectors(disk, track);
     }
 
@@ -218,16 +240,16 @@ private:
         }
     }
 
-    // The field of the first `count` records, in stored order, joined by
-    // commas: a rising run written "1-16" (when `rising`), a value repeated
-    // three times or more as "0 (300 times)".
+    // The field of the first `count` records listed, in stored order, joined
+    // by commas: a rising run written "1-16" (when `rising`), a value
+    // repeated three times or more as "0 (300 times)".
     void values(const TrackSurvey& track, int count, Field field, bool rising)
     {
-        const SectorRecord* records = track.records;
+        const auto at = [&track, field](int i) { return fieldOf(record(track, i), field); };
         for (int i = 0; i < count;) {
-            const int value = fieldOf(records[i], field);
+            const int value = at(i);
             int j = i;
-            while (j + 1 < count && fieldOf(records[j + 1], field) == value) {
+            while (j + 1 < count && at(j + 1) == value) {
                 ++j;
             }
             std::fprintf(out, "%s%d", i == 0 ? "" : ",", value);
@@ -237,12 +259,11 @@ private:
                 continue;
             }
             j = i;
-            while (rising && j + 1 < count &&
-                   fieldOf(records[j + 1], field) == fieldOf(records[j], field) + 1) {
+            while (rising && j + 1 < count && at(j + 1) == at(j) + 1) {
                 ++j;
             }
             if (j > i) {
-                std::fprintf(out, "-%d", fieldOf(records[j], field));
+                std::fprintf(out, "-%d", at(j));
             }
             i = j + 1;
         }
@@ -250,23 +271,26 @@ private:
 
     // The sectors worth a look, of a track that has some: each finding
     // once, with every sector that has it, in the order the findings first
-    // appear; its sectors as the R values are, "2-300" for a run.
+    // appear; its sectors by their places in the track, "2-300" for a run.
     void sectors(const DiskSurvey& disk, const TrackSurvey& track)
     {
         Findings findings;
-        for (int g = 0; g < track.groupCount; ++g) {
-            const FindingGroup& group = track.groups[g];
-            recordFindings(disk, track, group.first, findings);
+        for (std::uint32_t at = 0; at < track.findingCount;) {
+            const FindingGroup group = groupAt(track, at);
+            at += group.count;
+            recordFindings(disk, track, static_cast<int>(group.first), findings);
             const Words words(findings.items[group.place]);
             const char* message = words.text;
+            const auto sector = [&](std::uint32_t i) {
+                return track.listedPlaces[groupRecord(track, group, i)] + 1;
+            };
             if (group.count == 1) {
-                const SectorRecord& r = track.records[group.first];
+                const SectorRecord& r = record(track, static_cast<int>(group.first));
                 std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
-                             group.first + 1, r.c, r.h, r.r, r.n, message);
+                             sector(0), r.c, r.h, r.r, r.n, message);
                 continue;
             }
             std::fprintf(out, "  track %3d sectors ", track.index);
-            const auto sector = [&](std::uint32_t i) { return groupRecord(track, group, i) + 1; };
             for (std::uint32_t i = 0; i < group.count;) {
                 std::uint32_t j = i;
                 while (j + 1 < group.count && sector(j + 1) == sector(j) + 1) {

@@ -103,6 +103,10 @@ def main():
         jsonschema.Draft202012Validator(schema).validate(document)
     except jsonschema.ValidationError as error:
         fail("not valid under the schema: %s at %s" % (error.message, list(error.absolute_path)))
+    # A read error ends the document where the read stood: valid, but not
+    # the whole image.
+    if "readError" in document:
+        return
     listed = document["repeatFrom"] if document["repeatFrom"] is not None else document["diskCount"]
     if listed != len(document["disks"]):
         fail("diskCount %d, repeatFrom %r, %d disks listed" % (
@@ -176,10 +180,26 @@ def main():
             if state not in ("present", "unformatted"):
                 continue
             records = track["records"]
-            if records:
-                count = "%d sector%s" % (len(records), "" if len(records) == 1 else "s")
+            sectors = track["sectors"]
+            shared = sum(run["count"] for run in track["shared"])
+            if sectors != len(records) + shared:
+                fail("track %d: %d sectors, %d listed and %d shared"
+                     % (index, sectors, len(records), shared))
+            if sectors:
+                count = "%d sector%s" % (sectors, "" if sectors == 1 else "s")
                 if count not in about[0]:
                     fail("track %d: %r has no %r" % (index, about[0], count))
+                said = "%d listed before" % shared if records else "all listed before"
+                if shared and said not in about[0]:
+                    fail("track %d: %r has no %r" % (index, about[0], said))
+            # Each run of records another walk lists is one line, naming its
+            # places in this walk.
+            for run in track["shared"]:
+                first, last = run["first"] + 1, run["first"] + run["count"]
+                places = "sector %2d" % first if first == last else "sectors %d-%d" % (first, last)
+                line = "  track %3d %s: %s" % (index, places, run["message"])
+                if line not in about:
+                    fail("track %d: %r not in the text" % (index, line))
             for finding in track["findings"]:
                 if finding["message"] not in about[0]:
                     fail("track %d: finding %r not in %r" % (index, finding["message"], about[0]))
@@ -194,7 +214,8 @@ def main():
                 if len(said) != 1:
                     fail("track %d: %r in %d lines of the text"
                          % (index, finding["message"], len(said)))
-                for place in finding["records"]:
+                for listed in finding["records"]:
+                    place = records[listed]["place"]
                     if not names_sector(said[0], place + 1):
                         fail("track %d sector %d: %r not in the text"
                              % (index, place + 1, finding["message"]))

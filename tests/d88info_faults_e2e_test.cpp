@@ -15,6 +15,7 @@
 #include "d88_builder.h"
 #include "d88info_e2e.h"
 #include "fault_injection.h"
+#include "inspect/listing.h"
 #include "run_tool.h"
 #include "wexelcut_version.h"
 
@@ -92,21 +93,23 @@ TEST(Output, InProportionToTheImage)
         writeFile(dir.file("image.d88"), bytes);
         const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
         ASSERT_EQ(listing.status, 0);
-        EXPECT_LT(listing.out.size(), 16 * bytes.size());
+        EXPECT_LE(listing.out.size(), kTextPerByte * bytes.size() + kListingShortest);
         const ToolRun json = runTool(command, {"--json", dir.file("image.d88")}, dir.path());
         ASSERT_EQ(json.status, 0);
-        EXPECT_LT(json.out.size(), 32 * bytes.size());
+        EXPECT_LE(json.out.size(), kJsonPerByte * bytes.size() + kListingShortest);
         std::printf("image of %zu bytes: text %zu, JSON %zu\n", bytes.size(), listing.out.size(),
                     json.out.size());
     }
     TempDir dir;
     writeFile(dir.file("image.d88"), chainOfAlternatingRecords());
     const ToolRun listing = runTool(command, {dir.file("image.d88")}, dir.path());
-    EXPECT_NE(listing.out.find(command.text("  track   1: C 0 H 0, 1 sector, R 2, N 0, then it "
-                                            "runs into the records of track 0, listed there\n")),
+    // Each later track is the same chain entered one record further on:
+    // its records are referred to, never listed again.
+    EXPECT_NE(listing.out.find(command.text("  track   1 sectors 1-65534: track 0's sectors "
+                                            "2-65535, listed there\n")),
               std::string::npos);
-    EXPECT_NE(listing.out.find(command.text("  track 163: C 0 H 0, 1 sector, R 2, N 0, then it "
-                                            "runs into the records of track 0, listed there\n")),
+    EXPECT_NE(listing.out.find(command.text("  track 163 sectors 1-65372: track 0's sectors "
+                                            "164-65535, listed there\n")),
               std::string::npos);
 }
 

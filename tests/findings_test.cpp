@@ -172,8 +172,10 @@ const RenderCase kRenderCases[] = {
     {"OneByte", FindingCode::kBytesAfter, {1}, "the file holds 1 byte after the disk's end", "ディスクの終わりの後に、ファイルにはまだ1バイトあります"},
     {"NoBytes", FindingCode::kPastEndOfFile, {0}, "the disk runs 0 bytes past the end of the file", "ディスクがファイルの終わりを0バイト超えています"},
     {"LargeNumber", FindingCode::kPastEndOfFile, {5000000000}, "the disk runs 5000000000 bytes past the end of the file", "ディスクがファイルの終わりを5000000000バイト超えています"},
-    {"TrackOfThisDisk", FindingCode::kJoinsTrack, {0, 0, 3}, "then it runs into the records of track 3, listed there", "その先はトラック3のレコードにつながります(そちらに一覧)"},
-    {"TrackOfAnotherDisk", FindingCode::kOverlapsTrack, {1, 2, 15}, "then its next header overlaps one of disk 2 track 15's, listed there", "その次のヘッダがディスク2のトラック15のヘッダと重なります(そちらに一覧)"},
+    {"RunOfThisDisk", FindingCode::kSharedRecords, {0, 0, 2, 9, 16}, "track 2's sectors 9-16, listed there", "トラック2のセクタ9-16です(そちらに一覧)"},
+    {"OneOfAnotherDisk", FindingCode::kSharedRecord, {1, 2, 15, 3}, "disk 2 track 15's sector 3, listed there", "ディスク2のトラック15のセクタ3です(そちらに一覧)"},
+    {"RunPastThatWalk", FindingCode::kListedBefore, {0, 0, 7, 1}, "listed before, from track 7's sector 1 on", "一覧済みのレコードです(トラック7のセクタ1から)"},
+    {"UnderANextDisk", FindingCode::kUnderDiskHeader, {1}, "the header of disk 1, which runs past the end of the file, overlaps its records", "ファイルの終わりを超えるディスク1のヘッダが、このトラックのレコードと重なっています"},
     {"NamedStatus", FindingCode::kStatus, {0xB0, 3}, "status 0xb0: data CRC error", "ステータス0xb0: データのCRCエラー"},
     {"LastNamedStatus", FindingCode::kStatus, {0xF0, 6}, "status 0xf0: missing data mark", "ステータス0xf0: データマークなし"},
     {"UnnamedStatus", FindingCode::kStatus, {0xF1, 0}, "status 0xf1", "ステータス0xf1"},
@@ -234,8 +236,8 @@ TEST(Findings, SchemaListsEveryRow)
     std::stringstream text;
     text << in.rdbuf();
     const std::string schema = text.str();
-    for (const FindingAbout about :
-         {FindingAbout::kFile, FindingAbout::kDisk, FindingAbout::kTrack, FindingAbout::kRecord}) {
+    for (const FindingAbout about : {FindingAbout::kFile, FindingAbout::kDisk, FindingAbout::kTrack,
+                                     FindingAbout::kRecord, FindingAbout::kRun}) {
         const std::string head = std::string("\"") + findingAboutName(about) + "Finding\": {";
         const std::size_t start = schema.find(head);
         ASSERT_NE(start, std::string::npos) << head;

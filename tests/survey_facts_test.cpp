@@ -11,11 +11,12 @@
 #include "d88_builder.h"
 #include "inspect/listing.h"
 #include "inspect/survey.h"
+#include "survey_images.h"
 
 namespace d88test {
 namespace {
 
-Survey survey;
+Survey& survey = testSurvey();
 
 std::string jsonOf(const Bytes& bytes)
 {

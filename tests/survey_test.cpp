@@ -14,110 +14,12 @@
 #include "d88_builder.h"
 #include "inspect/listing.h"
 #include "inspect/survey.h"
+#include "survey_images.h"
 
 namespace d88test {
 namespace {
 
-void put32(Bytes& image, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        image.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-// A sector record at `at`: C H R N, the sector count, the data length, and
-// that many bytes of 0xE5.
-std::size_t record(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
-{
-    const std::uint8_t header[16] = {0,
-                                     0,
-                                     r,
-                                     1,
-                                     static_cast<std::uint8_t>(count),
-                                     0,
-                                     0,
-                                     0,
-                                     0,
-                                     0,
-                                     0,
-                                     0,
-                                     0,
-                                     0,
-                                     static_cast<std::uint8_t>(length),
-                                     static_cast<std::uint8_t>(length >> 8)};
-    std::memcpy(image.data() + at, header, sizeof header);
-    std::memset(image.data() + at + 16, 0xE5, static_cast<std::size_t>(length));
-    return at + 16 + static_cast<std::size_t>(length);
-}
-
-// One disk whose header is `header` bytes (0x288, 0x2A0 or 0x2B0) and
-// whose track 0 follows it at once: three records of `length` bytes (R 1
-// to 3), 32 unless told. The size field is set to the bytes written.
-Bytes shortHeaderDisk(std::size_t header, int length = 32)
-{
-    Bytes image(header + 3 * (16 + static_cast<std::size_t>(length)), 0);
-    std::size_t at = header;
-    for (std::uint8_t r = 1; r <= 3; ++r) {
-        at = record(image, at, r, 3, length);
-    }
-    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
-    put32(image, 0x20, static_cast<std::uint32_t>(header));
-    return image;
-}
-
-Survey survey;
-
-// The survey of the file's disk `index`, and of every track of it that is a
-// track, in table order, as a listing makes it; each track's walk count,
-// end and finding codes go into `tracks`, one string per track.
-struct Surveyed {
-    FileSurvey file;
-    DiskSurvey disk;
-    std::vector<std::string> tracks;
-};
-
-std::string codes(const Findings& findings)
-{
-    std::string out;
-    for (int i = 0; i < findings.count; ++i) {
-        out += std::string(i == 0 ? "" : ",") + findingCodeName(findings.items[i].code);
-    }
-    return out;
-}
-
-// A finding's words in English, as the listings give them.
-std::string english(const Finding& finding)
-{
-    char words[kFindingWordsSize];
-    renderFinding(finding, Language::kEnglish, words, sizeof words);
-    return words;
-}
-
-Surveyed surveyOf(const Bytes& bytes, int index)
-{
-    TempDir dir;
-    writeFile(dir.file("image.d88"), bytes);
-    D88Image image;
-    EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
-    Surveyed out{};
-    survey.walks.reset();
-    surveyFile(image, out.file);
-    for (int d = 0; d <= index && d < out.file.disks; ++d) {
-        surveyDisk(image, out.file, d, out.disk);
-        for (int t = 0; t < kTrackCount; ++t) {
-            if (out.disk.entries[t].state != EntryState::kTrack) {
-                continue;
-            }
-            surveyTrack(image, out.disk, t, survey.walks, survey.track);
-            if (d == index) {
-                out.tracks.push_back(std::to_string(t) + ":" + std::to_string(survey.track.listed) +
-                                     ":" + trackEndName(survey.track) + ":" +
-                                     codes(survey.track.findings));
-            }
-        }
-    }
-    return out;
-}
+Survey& survey = testSurvey();
 
 struct SurveyCase {
     const char* name;
@@ -151,127 +53,6 @@ TEST_P(SurveyOf, SaysWhatTheReaderSees)
     EXPECT_EQ(codes(s.disk.findings), p.diskFindings);
 }
 
-// Track 0 of a usual disk, and a second entry `second`.
-Bytes withSecond(std::uint32_t second)
-{
-    Bytes image = shortHeaderDisk(0x2B0);
-    put32(image, 0x24, second);
-    return image;
-}
-
-// `count` disks of a header alone.
-Bytes headersOnly(int count)
-{
-    Bytes header(0x2B0, 0);
-    put32(header, 0x1C, 0x2B0);
-    return concat(std::vector<Bytes>(static_cast<std::size_t>(count), header));
-}
-
-// Two disks. The first's track 1 lies at its size, where the second disk's
-// header begins; that header's first 16 bytes would read as a record (R 9,
-// count 2) whose data length, 0x2A0, leads to the second disk's track 0.
-Bytes sharedDisks()
-{
-    Bytes first = withSecond(0x2B0 + 3 * 48);
-    Bytes second = shortHeaderDisk(0x2B0);
-    const std::uint8_t name[16] = {0, 0, 9, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x02};
-    std::memcpy(second.data(), name, sizeof name);
-    return concat({first, second});
-}
-
-// A 16-byte sector header at `at` alone: C 0 H 0, R, N 1, the count and
-// the data length.
-void sectorHeader(Bytes& image, std::size_t at, std::uint8_t r, int count, int length)
-{
-    const std::uint8_t bytes[16] = {0,
-                                    0,
-                                    r,
-                                    1,
-                                    static_cast<std::uint8_t>(count),
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    static_cast<std::uint8_t>(length),
-                                    static_cast<std::uint8_t>(length >> 8)};
-    std::memcpy(image.data() + at, bytes, sizeof bytes);
-}
-
-// Two disks. The first's track 1 is a record (R 9, count 4) at the end of
-// the disk whose data runs over the second disk's header to its track 0:
-// its walk lists R 9 and the second disk's R 1 and R 2, and the second
-// disk's own walk runs into them.
-Bytes crossingDisks()
-{
-    Bytes first = withSecond(0x2B0 + 3 * 48);
-    first.resize(first.size() + 16);
-    sectorHeader(first, 0x2B0 + 3 * 48, 9, 4, 0x2B0);
-    put32(first, 0x1C, static_cast<std::uint32_t>(first.size()));
-    return concat({first, shortHeaderDisk(0x2B0)});
-}
-
-// As a PC-98 disk has it: track 0's one record says its data runs on for
-// 104 bytes, over tracks 1 and 2, which begin inside that data with
-// headers of their own (R 1 and R 2, count 2, 8 bytes each).
-Bytes insideFirstRecord()
-{
-    Bytes image(0x2B0 + 16 + 104, 0xE5);
-    std::fill(image.begin(), image.begin() + 0x2B0, 0);
-    sectorHeader(image, 0x2B0, 1, 1, 104);
-    for (int track = 1; track <= 2; ++track) {
-        const std::size_t at = 0x2B0 + 16 + 8 + 48 * static_cast<std::size_t>(track - 1);
-        sectorHeader(image, at, 1, 2, 8);
-        sectorHeader(image, at + 24, 2, 2, 8);
-        put32(image, 0x20 + 4 * static_cast<std::size_t>(track), static_cast<std::uint32_t>(at));
-    }
-    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
-    put32(image, 0x20, 0x2B0);
-    return image;
-}
-
-// Track 0: R 1 (count 2, 40 bytes) and R 2 (no data) at 0x2B0 + 56.
-// Track 1 begins inside R 1's data, at 0x2B0 + 16, with a record of 28
-// bytes: its next header would be at 0x2B0 + 60, across R 2's.
-Bytes overlappingWalks()
-{
-    Bytes image(0x2B0 + 60 + 16, 0);
-    sectorHeader(image, 0x2B0, 1, 2, 40);
-    sectorHeader(image, 0x2B0 + 16, 1, 2, 28);
-    sectorHeader(image, 0x2B0 + 56, 2, 2, 0);
-    image[0x2B0 + 56 + 9] = 1;  // a reserved byte of R 2's: the count's where track 1 reads
-    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
-    put32(image, 0x20, 0x2B0);
-    put32(image, 0x24, 0x2B0 + 16);
-    return image;
-}
-
-// A disk whose unused entries are its size, as a common layout writes
-// them; with another disk after it, or without.
-Bytes sizeInUnusedEntries(bool diskAfter)
-{
-    Bytes image = shortHeaderDisk(0x2B0);
-    for (std::size_t track = 1; track < 164; ++track) {
-        put32(image, 0x20 + 4 * track, static_cast<std::uint32_t>(image.size()));
-    }
-    return diskAfter ? concat({image, shortHeaderDisk(0x2B0)}) : image;
-}
-
-// An unformatted disk of that layout, its header alone, before another.
-Bytes unformattedBeforeAnother()
-{
-    Bytes header(0x2B0, 0);
-    put32(header, 0x1C, 0x2B0);
-    for (std::size_t track = 0; track < 164; ++track) {
-        put32(header, 0x20 + 4 * track, 0x2B0);
-    }
-    return concat({header, shortHeaderDisk(0x2B0)});
-}
-
 // A table: one row to a line.
 // clang-format off
 const SurveyCase kSurveyCases[] = {
@@ -303,20 +84,20 @@ const SurveyCase kSurveyCases[] = {
      {{1, EntryState::kPastSize}}, {"0:3:lastSector:"}, ""},
     {"SameOffset", [] { return withSecond(0x2B0); }, 0, 164, 0x2B0,
      {{1, EntryState::kSameAs}}, {"0:3:lastSector:"}, ""},
-    // A walk that starts at a record an earlier one listed lists that one
-    // record, then runs into the rest; from the last, its own count takes
-    // it on to the end of the file.
+    // A walk that starts at a record an earlier one listed reads the rest
+    // of that walk's records, and its own count takes it on to the end of
+    // the file.
     {"StartsAtARecordOfAnEarlierWalk", [] { return withSecond(0x2B0 + 48); }, 0, 164, 0x2B0,
-     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:1:joinsTrack:joinsTrack"}, ""},
+     {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:2:endOfFile:truncated"}, ""},
     {"StartsAtTheLastRecordOfAnEarlierWalk", [] { return withSecond(0x2B0 + 2 * 48); }, 0, 164, 0x2B0,
      {{1, EntryState::kTrack}}, {"0:3:lastSector:", "1:1:endOfFile:truncated"}, ""},
     // Tracks that begin inside a record's data are tracks of their own.
     {"StartsInsideARecordsData", insideFirstRecord, 0, 164, 0x2B0,
      {{1, EntryState::kTrack}, {2, EntryState::kTrack}},
      {"0:1:lastSector:", "1:2:lastSector:", "2:2:lastSector:"}, ""},
-    // A walk stops before a header whose bytes overlap a listed one's.
+    // A header whose bytes overlap a listed one's is a record of its own.
     {"OverlapsAnEarlierWalk", overlappingWalks, 0, 164, 0x2B0,
-     {{1, EntryState::kTrack}}, {"0:2:lastSector:", "1:1:overlapsTrack:overlapsTrack"}, ""},
+     {{1, EntryState::kTrack}}, {"0:2:lastSector:", "1:2:endOfFile:truncated"}, ""},
     // Entries at the disk's size: where another disk begins there, no
     // track; where the file ends there, a walk that finds nothing.
     {"SizeInUnusedEntriesBeforeADisk", [] { return sizeInUnusedEntries(true); }, 0, 164, 0x2B0,
@@ -328,11 +109,12 @@ const SurveyCase kSurveyCases[] = {
      {{0, EntryState::kNextDisk}, {163, EntryState::kNextDisk}}, {}, "unformatted"},
     {"DiskAfterAnUnformattedOne", unformattedBeforeAnother, 1, 164, 0x2B0,
      {{0, EntryState::kTrack}}, {"0:3:lastSector:"}, ""},
-    // One that starts before an earlier walk stops where that one began.
+    // One that starts before an earlier walk reads on through its records,
+    // to where its own count ends it.
     {"RunsIntoAnEarlierWalk",
      [] { Bytes b = withSecond(0x2B0); put32(b, 0x20, 0x2B0 + 48); return b; }, 0, 164, 0x2B0,
      {{0, EntryState::kTrack}, {1, EntryState::kTrack}},
-     {"0:2:endOfFile:truncated", "1:1:joinsTrack:joinsTrack"}, ""},
+     {"0:2:endOfFile:truncated", "1:3:lastSector:"}, ""},
     // The reader takes a size of 2^31 or more as negative: no track.
     {"NegativeSize", [] { Bytes b = shortHeaderDisk(0x2B0); put32(b, 0x1C, 0x80000000u); return b; }, 0, 164, 0x2B0,
      {{0, EntryState::kAbsent}}, {}, "sizeNegative,pastEndOfFile"},
@@ -341,9 +123,9 @@ const SurveyCase kSurveyCases[] = {
      {"0:3:lastSector:"}, ""},
     {"DiskAfterANextDiskEntry", sharedDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
      {"0:3:lastSector:"}, ""},
-    // The second disk's walks do not list the first disk's records again.
+    // The second disk's walks read the first disk's records, listed there.
     {"DisksShareRecords", crossingDisks, 1, 164, 0x2B0, {{0, EntryState::kTrack}},
-     {"0:1:joinsTrack:joinsTrack"}, ""},
+     {"0:3:lastSector:"}, ""},
     // 65 disks: what follows the 64th is the file's fact, not the disk's.
     {"MoreThan64Disks", [] { return headersOnly(65); }, 63, 164, 0x2B0, {{0, EntryState::kAbsent}}, {}, ""},
 };
@@ -378,39 +160,6 @@ TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
         EXPECT_EQ(file.stoppedAtMax, c.stopped) << c.image.size();
         EXPECT_EQ(file.bytesAfterMax, c.after) << c.image.size();
     }
-}
-
-TEST(Survey, AWalkThatRunsIntoAnotherNamesIt)
-{
-    Bytes bytes = withSecond(0x2B0);
-    put32(bytes, 0x20, 0x2B0 + 48);
-    surveyOf(bytes, 0);
-    EXPECT_EQ(survey.track.index, 1);
-    EXPECT_EQ(survey.track.joinsDisk, 0);
-    EXPECT_EQ(survey.track.joinsTrack, 0);
-    EXPECT_EQ(english(survey.track.findings.items[0]),
-              "then it runs into the records of track 0, listed there");
-}
-
-TEST(Survey, AWalkIntoAnotherDiskNamesIt)
-{
-    const Surveyed s = surveyOf(crossingDisks(), 0);
-    EXPECT_EQ(s.tracks, (std::vector<std::string>{"0:3:lastSector:", "1:3:lastSector:"}));
-    EXPECT_EQ(survey.track.records[1].r, 1);
-    EXPECT_EQ(survey.track.records[1].dataOffset, 0x2B0 + 3 * 48 + 16 + 0x2B0 + 16);
-    surveyOf(crossingDisks(), 1);
-    EXPECT_EQ(survey.track.listed, 1);
-    EXPECT_EQ(english(survey.track.findings.items[0]),
-              "then it runs into the records of disk 0 track 1, listed there");
-}
-
-TEST(Survey, AnOverlapNamesTheTrack)
-{
-    surveyOf(overlappingWalks(), 0);
-    EXPECT_EQ(survey.track.joinsDisk, 0);
-    EXPECT_EQ(survey.track.joinsTrack, 0);
-    EXPECT_EQ(english(survey.track.findings.items[0]),
-              "then its next header overlaps one of track 0's, listed there");
 }
 
 // The records inside the first record's data are the reader's for their
@@ -448,28 +197,36 @@ TEST(Survey, EntriesAtTheNextDiskAreSaidSo)
               std::string::npos);
 }
 
-// 524,288 headers are as many as the survey keeps: the walk that would
-// list more stops there and says so, naming no track.
+// Storage for a smaller file than the image holds the headers of its first
+// bytes: a walk that comes to a header past them stops there and says so,
+// naming no track.
 TEST(Survey, AFullSurveySaysSo)
 {
-    constexpr int kRecords = 65535;
-    constexpr int kTracks = 9;
-    Bytes image(0x2B0 + static_cast<std::size_t>(kTracks) * kRecords * 16, 0);
-    for (int t = 0; t < kTracks; ++t) {
-        const std::size_t start = 0x2B0 + static_cast<std::size_t>(t) * kRecords * 16;
-        for (int i = 0; i < kRecords; ++i) {
-            sectorHeader(image, start + static_cast<std::size_t>(i) * 16, 1, 0xFFFF, 0);
-            image[start + static_cast<std::size_t>(i) * 16 + 5] = 0xFF;  // the count's high byte
-        }
-        put32(image, 0x20 + 4 * static_cast<std::size_t>(t), static_cast<std::uint32_t>(start));
-    }
-    put32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
-    const Surveyed s = surveyOf(image, 0);
-    ASSERT_EQ(s.tracks.size(), 9u);
-    EXPECT_EQ(s.tracks[7], "7:65535:lastSector:");
-    EXPECT_EQ(s.tracks[8], "8:8:surveyFull:surveyFull");
-    EXPECT_EQ(english(survey.track.findings.items[0]),
-              "the survey lists 524288 records of a file at most: the rest not listed");
+    const Bytes image = concat({shortHeaderDisk(0x2B0), Bytes(4096, 0)});
+    Bytes bytes = image;
+    put32(bytes, 0x24, static_cast<std::uint32_t>(bytes.size() - 48));
+    record(bytes, bytes.size() - 48, 1, 1, 32);
+    put32(bytes, 0x1C, static_cast<std::uint32_t>(bytes.size()));
+    TempDir dir;
+    writeFile(dir.file("image.d88"), bytes);
+    D88Image reader;
+    ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
+    std::vector<std::uint64_t> words(surveyWords(4096));
+    Survey small;
+    small.storage = words.data();
+    small.storageWords = words.size();
+    std::FILE* out = std::fopen(dir.file("out.txt").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(writeTextListing(out, reader, small));
+    std::fclose(out);
+    const Bytes text = readFile(dir.file("out.txt"));
+    const std::string line = "  track   1: the survey lists " +
+                             std::to_string(small.walks.listedRoom) +
+                             " records of a file at most: the rest not listed\n";
+    EXPECT_NE(std::string(text.begin(), text.end()).find(line), std::string::npos)
+        << std::string(text.begin(), text.end());
+    EXPECT_LT(small.walks.covered, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(small.track.end, TrackEnd::kStopPoint);
 }
 
 TEST(Survey, AnUnformattedDiskSaysWhereItsTracksPoint)
@@ -556,149 +313,6 @@ const StatusCase kStatusCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Survey, Status, testing::ValuesIn(kStatusCases));
 
-// The page's part of the document: one disk reads as in the whole, its
-// walks stopping where the disks before it were walked, unseen; without its
-// tracks, a disk says no more than its header.
-std::string jsonOf(const Bytes& bytes, int disk, bool tracks)
-{
-    TempDir dir;
-    writeFile(dir.file("image.d88"), bytes);
-    D88Image image;
-    EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
-    std::FILE* out = std::fopen(dir.file("out.json").c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    EXPECT_TRUE(writeJsonPart(out, image, "image.d88", survey, disk, tracks));
-    std::fclose(out);
-    const Bytes text = readFile(dir.file("out.json"));
-    return std::string(text.begin(), text.end());
-}
-
-// The disks array of a document, without its brackets.
-std::string disksOf(const std::string& document)
-{
-    const std::size_t start = document.find("\"disks\":[") + 9;
-    return document.substr(start, document.rfind("],\"isImage\":") - start);
-}
-
-TEST(Survey, OneDiskReadsAsInTheWhole)
-{
-    const Bytes bytes = crossingDisks();
-    const std::string whole = disksOf(jsonOf(bytes, kAllDisks, true));
-    const std::string first = disksOf(jsonOf(bytes, 0, true));
-    const std::string second = disksOf(jsonOf(bytes, 1, true));
-    EXPECT_EQ(whole, first + "," + second);
-    EXPECT_NE(second.find("\"end\":\"joinsTrack\",\"joinsDisk\":0,\"joinsTrack\":1"),
-              std::string::npos);
-    const std::string headers = disksOf(jsonOf(bytes, kAllDisks, false));
-    EXPECT_EQ(headers.find("\"tracks\""), std::string::npos);
-    EXPECT_NE(headers.find("\"absentTracks\":162}"), std::string::npos);
-}
-
-// The document's "file": the path as the system gave it, UTF-8 as it is,
-// other bytes as U+DC00 + byte, controls escaped.
-struct PathCase {
-    const char* path;
-    const char* written;
-};
-
-class JsonPath : public testing::TestWithParam<PathCase> {};
-
-TEST_P(JsonPath, IsWrittenAsText)
-{
-    TempDir dir;
-    writeFile(dir.file("image.d88"), shortHeaderDisk(0x2B0));
-    D88Image image;
-    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
-    std::FILE* out = std::fopen(dir.file("out.json").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    EXPECT_TRUE(writeJsonPart(out, image, GetParam().path, survey, kAllDisks, false));
-    std::fclose(out);
-    const Bytes text = readFile(dir.file("out.json"));
-    const std::string document(text.begin(), text.end());
-    const std::string field = std::string(",\"file\":\"") + GetParam().written + "\",";
-    EXPECT_NE(document.find(field), std::string::npos) << document.substr(0, 80);
-}
-
-// A table: one row to a line.
-// clang-format off
-const PathCase kPathCases[] = {
-    {"image.d88", "image.d88"},
-    {"\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf.d88", "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf.d88"},  // ディスク
-    {"\xf0\x9f\x98\x80\xc3\xa9", "\xf0\x9f\x98\x80\xc3\xa9"},        // an emoji, e acute
-    {"a\"b\\c", "a\\\"b\\\\c"},
-    {"\x1b[0m\x7f", "\\u001b[0m\\u007f"},
-    {"\xc2\x85\xc2\x9f\xc2\xa0", "\\u0085\\u009f\xc2\xa0"},          // C1 controls; NBSP is text
-    {"\xff.d88", "\\udcff.d88"},                            // no UTF-8 byte
-    {"\x83\x66\x83\x42", "\\udc83f\\udc83B"},                  // Shift-JIS
-    {"\xe3\x83", "\\udce3\\udc83"},                            // cut short at the end
-    {"\xc0\xaf", "\\udcc0\\udcaf"},                            // overlong
-    {"\xed\xa0\x80", "\\udced\\udca0\\udc80"},                  // a surrogate
-    {"\xf4\x90\x80\x80", "\\udcf4\\udc90\\udc80\\udc80"},        // past U+10FFFF
-    {"\xc3\xbf\xe0\xa0\x80\xf4\x8f\xbf\xbf", "\xc3\xbf\xe0\xa0\x80\xf4\x8f\xbf\xbf"},  // U+00FF, U+0800, U+10FFFF
-    {"\xe3\x83\x7f", "\\udce3\\udc83\\u007f"},                  // an ASCII byte where a continuation goes
-};
-// clang-format on
-
-INSTANTIATE_TEST_SUITE_P(Survey, JsonPath, testing::ValuesIn(kPathCases));
-
-// An image that shrinks while it is read: the disks its scan found cannot
-// be read any more, and both listings say so.
-TEST(Survey, ImageThatShrinksAfterTheScan)
-{
-    TempDir dir;
-    const std::string path = dir.file("image.d88");
-    writeFile(path, concat({shortHeaderDisk(0x2B0), shortHeaderDisk(0x2B0)}));
-    for (const bool json : {false, true}) {
-        D88Image image;
-        ASSERT_TRUE(image.open(path.c_str()));
-        ASSERT_EQ(image.diskCount(), 2);
-        std::filesystem::resize_file(path, 0);
-        std::FILE* out = std::fopen(dir.file("out").c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        EXPECT_TRUE(json ? writeJsonListing(out, image, "image.d88", survey)
-                         : writeTextListing(out, image, survey));
-        std::fclose(out);
-        const Bytes text = readFile(dir.file("out"));
-        EXPECT_EQ(std::string(text.begin(), text.end()),
-                  json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
-                         "\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{\"index\":0,"
-                         "\"readable\":false},"
-                         "{\"index\":1,\"readable\":false}],\"isImage\":false,\"findings\":[{"
-                         "\"code\":\"headerUnreadable\",\"message\":\"the first disk's header "
-                         "cannot be read\",\"params\":{}}]}\n"
-                       : "file: 1664 bytes, 2 disks\ndisk 0: cannot be read\n\ndisk 1: cannot be "
-                         "read\n");
-        writeFile(path, concat({shortHeaderDisk(0x2B0), shortHeaderDisk(0x2B0)}));
-    }
-}
-
-// Each disk's counts are its own records' and tracks' findings, in the
-// order they first appear: a disk listed alone counts as in the whole
-// document, and nothing of the disk before it. A document without the
-// tracks has no counts.
-TEST(Survey, FindingCountsAreEachDisksOwn)
-{
-    Bytes flawed = shortHeaderDisk(0x2B0, 256);
-    flawed[0x2B0 + 8] = 0xB0;            // the first record's status
-    flawed[0x2B0 + 272 + 7] = 0x10;      // the second's deleted-data mark
-    flawed[0x2B0 + 2 * 272 + 2] = 1;     // the third's R: 1, as the first's
-    flawed[0x2B0 + 2 * 272 + 8] = 0xA0;  // and its status
-    const Bytes bytes = concat({flawed, shortHeaderDisk(0x2B0, 256)});
-    const std::string counts =
-        "\"findingCounts\":{\"status\":2,\"deletedData\":1,\"repeatedId\":1}";
-    const std::string none = "\"findingCounts\":{}";
-    const std::string whole = jsonOf(bytes, kAllDisks, true);
-    EXPECT_NE(whole.find(counts + ",\"absentTracks\":163},{\"index\":1"), std::string::npos)
-        << whole;
-    EXPECT_NE(whole.find(none + ",\"absentTracks\":163}],\"isImage\":true,\"findings\":[]}"),
-              std::string::npos)
-        << whole;
-    EXPECT_NE(jsonOf(bytes, 0, true).find(counts), std::string::npos);
-    const std::string second = jsonOf(bytes, 1, true);
-    EXPECT_NE(second.find(none), std::string::npos) << second;
-    EXPECT_EQ(jsonOf(bytes, kAllDisks, false).find("findingCounts"), std::string::npos);
-}
-
 // How the last disk's end compares with the file's, in the singular too:
 // the size field `over` bytes past the file's 832.
 struct DiskEndCase {
@@ -738,7 +352,7 @@ TEST(Survey, RepeatedIdsNameTheFirst)
     Bytes image = shortHeaderDisk(0x2B0);
     image[0x2B0 + 2 * 48 + 2] = 1;  // the third record's R: 1, as the first's
     const Findings findings = findingsOf(image, 2);
-    ASSERT_EQ(survey.track.listed, 3);
+    ASSERT_EQ(survey.track.count, 3);
     EXPECT_EQ(survey.track.firstWithId[0], 0);
     EXPECT_EQ(survey.track.firstWithId[1], 1);
     EXPECT_EQ(survey.track.firstWithId[2], 0);

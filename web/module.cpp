@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/output.h"
@@ -166,9 +167,16 @@ EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json, int disk
         return 0;
     }
     const bool opened = image.open(path);
+    // The survey's storage, in proportion to the image, for this survey
+    // only: the module's memory grows with the largest image shown.
+    const std::size_t words = opened ? surveyWords(image.fileSize()) : 0;
+    survey.storage = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
+    survey.storageWords = survey.storage != nullptr ? words : 0;
     if (opened) {
         writeJsonPart(out, image, "image.d88", survey, disk < 0 ? kAllDisks : disk, disk >= 0);
     }
+    std::free(survey.storage);
+    survey.storage = nullptr;
     const bool written = std::fclose(out) == 0;
     return opened && written && !image.failed() ? 1 : 0;
 }
