@@ -31,7 +31,7 @@ struct FileGeometry {
     int sizeCode;
     int sectorSize;  // 128 << sizeCode
     int clusterSectors;
-    int clusterCount;  // the clusters the FAT can name
+    int clusterCount;     // the clusters the FAT can name
     int firstDataSector;  // the logical sector of cluster 0 (or of the first cluster the FAT names)
 };
 

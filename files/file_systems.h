@@ -22,8 +22,8 @@ struct FileSystemModule {
     const char* name;  // the JSON's "type": "hubasic", "n88basic", "fat12", "fbasic"
     bool (*identify)(D88Image& image, FileSystem& out);
     bool (*list)(D88Image& image, FileSystem& fs);
-    std::int64_t (*read)(D88Image& image, FileSystem& fs, int entry, FileBytes bytes,
-                         void* context, FileSectorVisit visit, void* visitContext);
+    std::int64_t (*read)(D88Image& image, FileSystem& fs, int entry, FileBytes bytes, void* context,
+                         FileSectorVisit visit, void* visitContext);
 };
 
 const FileSystemModule* fileSystemModules();
