@@ -58,7 +58,8 @@ bool tracksAgree(DiskSectors& sectors, int n, int count, int heads)
         present(sectors.probe(0, 0, count + 1, n, size), size)) {
         return false;
     }
-    return heads == 1 || present(sectors.probe(0, 1, 1, n, size), size);
+    // A disk of two sides is no single-sided layout.
+    return present(sectors.probe(0, 1, 1, n, size), size) == (heads == 2);
 }
 
 bool mediaByte(int media)

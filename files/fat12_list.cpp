@@ -88,7 +88,7 @@ struct Lister {
         if (needed >= 0 && ended && count < needed) {
             addFileFinding(fs, index, FindingCode::kSizePastChain, {size, count * clusterBytes()});
             damaged = true;
-        } else if (needed >= 0 && !damaged && c < kEndFirst && count == needed) {
+        } else if (needed >= 0 && !damaged && !ended && c < kEndFirst && count == needed) {
             // The rest of the chain, counted up to its end, not read.
             std::int64_t rest = 0;
             for (int at = c; at >= kFirstCluster && at <= lastCluster() && rest <= g.clusterCount;
@@ -206,6 +206,18 @@ struct Lister {
             std::memcpy(raw + used, entry + kExtension, static_cast<std::size_t>(ext));
             used += ext;
         }
+        // Windows NT's flags for a short name in lower case, which mtools
+        // writes too; Human68k keeps its name's bytes there.
+        if (!human) {
+            const std::uint8_t lower = entry[kCaseFlags];
+            for (int i = 0; i < used; ++i) {
+                const bool inExtension = i > length;
+                const bool wanted = (lower & (inExtension ? kLowerExtension : kLowerBase)) != 0;
+                if (wanted && raw[i] >= 'A' && raw[i] <= 'Z') {
+                    raw[i] = static_cast<std::uint8_t>(raw[i] + ('a' - 'A'));
+                }
+            }
+        }
         decodeShiftJis(raw, used, out, room);
     }
 };
@@ -245,7 +257,8 @@ public:
             piece(e);
             return true;
         }
-        if (index >= 0 && e[0] == '.' &&
+        // A subdirectory's own "." and "..": the directory and its parent.
+        if (index >= 0 && e[0] == '.' && (attributes & kDirectory) != 0 &&
             (std::memcmp(e, ".          ", 11) == 0 || std::memcmp(e, "..         ", 11) == 0)) {
             longUnits = 0;
             return true;
