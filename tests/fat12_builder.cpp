@@ -11,6 +11,7 @@ const FatLayout kLayout144 = {"mb144", 2, 18, 2, 80, 9, 224, 1, 0xF0, 0x20};
 const FatLayout kLayout720 = {"kb720", 2, 9, 2, 80, 3, 112, 2, 0xF9, 0x10};
 const FatLayout kLayout640 = {"kb640", 2, 8, 2, 80, 2, 112, 2, 0xFB, 0x10};
 const FatLayout kLayout320 = {"kb320", 2, 8, 2, 40, 1, 112, 2, 0xFF, 0x00};
+const FatLayout kTinyLayout = {"tiny", 2, 9, 2, 4, 1, 32, 1, 0xF9, 0x10};
 // clang-format on
 
 namespace {

@@ -31,6 +31,9 @@ extern const FatLayout kLayout144;
 extern const FatLayout kLayout720;
 extern const FatLayout kLayout640;
 extern const FatLayout kLayout320;
+// A small disk of its own, 4 cylinders of 9 sectors of 512 bytes a side,
+// whose boot sector's parameters say so: a seed for the fuzzers.
+extern const FatLayout kTinyLayout;
 
 class FatDisk {
 public:
