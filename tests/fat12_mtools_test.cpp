@@ -29,8 +29,9 @@ using d88test::TestImage;
 
 bool haveMtools()
 {
-    return std::system("command -v mdir > /dev/null 2>&1 && command -v mcopy > /dev/null 2>&1") ==
-           0;
+    // The shell finds the programs as a user's would.
+    return std::system(  // NOLINT(cert-env33-c)
+               "command -v mdir > /dev/null 2>&1 && command -v mcopy > /dev/null 2>&1") == 0;
 }
 
 std::string quoted(const std::string& text)
@@ -46,7 +47,9 @@ std::string quoted(const std::string& text)
 std::string run(const std::string& command, int& status)
 {
     std::string out;
-    FILE* pipe = popen(("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command).c_str(), "r");
+    // The commands are the test's own, their paths quoted.
+    FILE* pipe = popen(  // NOLINT(cert-env33-c)
+        ("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command).c_str(), "r");
     if (pipe == nullptr) {
         status = -1;
         return out;
