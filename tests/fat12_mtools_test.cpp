@@ -113,6 +113,8 @@ class Mtools : public testing::TestWithParam<MtoolsCase> {};
 
 TEST_P(Mtools, AgreesWithOurListingAndBytes)
 {
+    // A Windows build has none: cppcheck reads that configuration too.
+    // cppcheck-suppress knownConditionTrueFalse
     if (!haveMtools()) {
         GTEST_SKIP() << "mtools is not installed (Debian: mtools): FAT12 is not held against it";
     }
