@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/file_system.h"
 #include "inspect/survey_model.h"
 #include "inspect/survey_walk.h"
 #include "reader/d88_image.h"
@@ -29,6 +30,8 @@ struct Survey {
     // for the headers of the file's first bytes only.
     std::uint64_t* storage = nullptr;
     std::size_t storageWords = 0;
+    // The file system of the disk at hand, for the faces.
+    FileSystem files;
 };
 
 // The file, once it is open: its size, its disks, and whether it holds

@@ -236,8 +236,9 @@ TEST(Findings, SchemaListsEveryRow)
     std::stringstream text;
     text << in.rdbuf();
     const std::string schema = text.str();
-    for (const FindingAbout about : {FindingAbout::kFile, FindingAbout::kDisk, FindingAbout::kTrack,
-                                     FindingAbout::kRecord, FindingAbout::kRun}) {
+    for (const FindingAbout about :
+         {FindingAbout::kFile, FindingAbout::kDisk, FindingAbout::kTrack, FindingAbout::kRecord,
+          FindingAbout::kRun, FindingAbout::kFileSystem, FindingAbout::kFileEntry}) {
         const std::string head = std::string("\"") + findingAboutName(about) + "Finding\": {";
         const std::size_t start = schema.find(head);
         ASSERT_NE(start, std::string::npos) << head;
