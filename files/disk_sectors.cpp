@@ -5,6 +5,16 @@
 namespace {
 
 constexpr std::uint8_t kDeletedMark = 0x10;
+// The most a probe past the records kept reads to see a sector's state.
+constexpr int kProbeRoom = 1024;
+
+SectorState recordState(const SectorRecord& record, int bytes, int size)
+{
+    return bytes < size                     ? SectorState::kShort
+           : record.status != 0             ? SectorState::kStatus
+           : record.deleted == kDeletedMark ? SectorState::kDeleted
+                                            : SectorState::kGood;
+}
 
 }  // namespace
 
@@ -46,14 +56,8 @@ SectorRead DiskSectors::read(int c, int h, int r, int n, std::uint8_t* dest, int
         out.status = record.status;
         if (disk.failed()) {
             out.state = SectorState::kReadError;
-        } else if (out.bytes < capacity) {
-            out.state = SectorState::kShort;
-        } else if (record.status != 0) {
-            out.state = SectorState::kStatus;
-        } else if (record.deleted == kDeletedMark) {
-            out.state = SectorState::kDeleted;
         } else {
-            out.state = SectorState::kGood;
+            out.state = recordState(record, out.bytes, capacity);
         }
         return out;
     }
@@ -65,6 +69,33 @@ SectorRead DiskSectors::read(int c, int h, int r, int n, std::uint8_t* dest, int
                     : out.bytes < capacity ? SectorState::kShort
                                            : SectorState::kGood;
     } else if (disk.failed()) {
+        out.state = SectorState::kReadError;
+    }
+    return out;
+}
+
+SectorRead DiskSectors::probe(int c, int h, int r, int n, int size)
+{
+    SectorRead out{0, SectorState::kMissing, 0};
+    const int track = trackOf(c, h);
+    if (c < 0 || h < 0 || h > 1 || track >= kTrackCount || size < 0) {
+        return out;
+    }
+    const Track& kept = walked(track);
+    for (int i = 0; i < kept.count; ++i) {
+        const SectorRecord& record = kept.records[i];
+        if (record.c == c && record.h == h && record.r == r && record.n == n) {
+            out.bytes = std::min(static_cast<int>(record.held), size);
+            out.status = record.status;
+            out.state = recordState(record, out.bytes, size);
+            return out;
+        }
+    }
+    if (kept.full) {
+        std::uint8_t scratch[kProbeRoom];
+        return read(c, h, r, n, scratch, std::min(size, kProbeRoom));
+    }
+    if (disk.failed()) {
         out.state = SectorState::kReadError;
     }
     return out;

@@ -35,6 +35,11 @@ public:
     // track 2 * c + h.
     SectorRead read(int c, int h, int r, int n, std::uint8_t* dest, int capacity);
 
+    // What read would say of the same sector's first `size` bytes, from the
+    // records' headers alone: no data is read (but past the records kept,
+    // where the reader's match must read them).
+    SectorRead probe(int c, int h, int r, int n, int size);
+
     // The D88 track of a cylinder and head.
     static int trackOf(int c, int h) { return 2 * c + h; }
 
