@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/file_findings.h"
+#include "files/host_name.h"
+#include "files/text_codes.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ public:
             return finish(ChainEnd::kLoop);
         }
         if (owners != nullptr && owners[at] >= 0 && owners[at] != owner) {
+            other = owners[at];
             return finish(ChainEnd::kCrossLinked);
         }
         switch (fat.kind(at)) {
@@ -60,6 +62,7 @@ public:
 
     ChainEnd end = ChainEnd::kLast;
     int stop = -1;
+    int other = -1;  // the entry whose chain holds the cluster, for kCrossLinked
 
 private:
     bool finish(ChainEnd why)
@@ -92,51 +95,128 @@ Place placeOf(const FileGeometry& geometry, int cluster, int index)
             geometry.firstRecord + sector % geometry.sectorsPerTrack};
 }
 
-bool damaged(SectorState state)
-{
-    return state != SectorState::kGood && state != SectorState::kDeleted;
-}
-
-// Damaged sectors one after another in a file, said as one finding.
-class DamageRun {
+// A file's damaged sectors of each kind, counted, for one finding a kind.
+class Damage {
 public:
-    DamageRun(FileSystem& fs, int entry) : fs(fs), entry(entry) {}
-
-    void add(const SectorRead& read, std::int64_t offset, int size, const Place& place)
+    void add(const SectorRead& read, std::int64_t offset, int size)
     {
-        if (count > 0 &&
-            (read.state != state || read.status != status || offset != start + bytes)) {
-            flush();
+        Tally& tally = tallies[kindOf(read.state)];
+        if (tally.sectors == 0) {
+            tally.offset = offset;
+            tally.status = read.status;
         }
-        if (count == 0) {
-            state = read.state;
-            status = read.status;
-            start = offset;
-            bytes = 0;
-            first = place;
-        }
-        ++count;
-        bytes += size;
+        ++tally.sectors;
+        tally.bytes += size;
     }
 
-    void flush()
+    bool any() const
     {
-        if (count > 0) {
-            addSectorFinding(fs, entry, state, status, start, bytes, first.c, first.h, first.r);
+        for (const Tally& tally : tallies) {
+            if (tally.sectors > 0) {
+                return true;
+            }
         }
-        count = 0;
+        return false;
+    }
+
+    void say(FileSystem& fs, int entry) const
+    {
+        const Tally& missing = tallies[kMissing];
+        const Tally& status = tallies[kStatus];
+        const Tally& shortened = tallies[kShort];
+        const Tally& deleted = tallies[kDeleted];
+        if (missing.sectors > 0) {
+            addFileFinding(fs, entry, FindingCode::kSectorsMissing,
+                           {missing.sectors, missing.bytes, missing.offset});
+        }
+        if (status.sectors > 0) {
+            addFileFinding(fs, entry, FindingCode::kSectorsStatus,
+                           {status.sectors, status.bytes, status.offset, status.status});
+        }
+        if (shortened.sectors > 0) {
+            addFileFinding(fs, entry, FindingCode::kSectorsShort,
+                           {shortened.sectors, shortened.bytes, shortened.offset});
+        }
+        if (deleted.sectors > 0) {
+            addFileFinding(fs, entry, FindingCode::kSectorsDeleted,
+                           {deleted.sectors, deleted.bytes, deleted.offset});
+        }
+    }
+
+    // Sectors lost or stored with an error; the deleted-data mark alone
+    // leaves a file whole.
+    bool incomplete() const
+    {
+        return tallies[kMissing].sectors + tallies[kStatus].sectors + tallies[kShort].sectors > 0;
     }
 
 private:
-    FileSystem& fs;
-    int entry;
-    int count = 0;
-    SectorState state = SectorState::kGood;
-    std::uint8_t status = 0;
-    std::int64_t start = 0;
-    std::int64_t bytes = 0;
-    Place first{0, 0, 0};
+    enum Kind { kMissing, kStatus, kShort, kDeleted, kKinds };
+    struct Tally {
+        std::int64_t sectors = 0;
+        std::int64_t bytes = 0;
+        std::int64_t offset = 0;
+        std::int64_t status = 0;
+    };
+
+    static Kind kindOf(SectorState state)
+    {
+        switch (state) {
+        case SectorState::kStatus: return kStatus;
+        case SectorState::kShort: return kShort;
+        case SectorState::kDeleted: return kDeleted;
+        case SectorState::kGood:
+        case SectorState::kMissing:
+        case SectorState::kReadError: break;
+        }
+        return kMissing;
+    }
+
+    Tally tallies[kKinds];
 };
+
+// Where a chain ended short, said.
+void sayEnd(FileSystem& fs, int entry, const ChainWalk& walk, const ByteFat& fat)
+{
+    const std::int64_t at = walk.stop;
+    switch (walk.end) {
+    case ChainEnd::kLast: return;
+    case ChainEnd::kLoop: addFileFinding(fs, entry, FindingCode::kChainLoops, {at}); return;
+    case ChainEnd::kLeavesDisk:
+        addFileFinding(fs, entry, FindingCode::kChainLeavesDisk, {at, fat.clusterCount - 1});
+        return;
+    case ChainEnd::kCrossLinked:
+        addFileFinding(fs, entry, FindingCode::kCrossLinked, {at, walk.other});
+        return;
+    case ChainEnd::kFree: addFileFinding(fs, entry, FindingCode::kChainUnused, {at, 0}); return;
+    case ChainEnd::kReserved:
+        addFileFinding(fs, entry, FindingCode::kChainUnused,
+                       {at, fat.entry[walk.stop] == kByteFatBad ? 2 : 1});
+        return;
+    case ChainEnd::kInvalid:
+        addFileFinding(fs, entry, FindingCode::kLastMarkPastCluster, {at, fat.entry[walk.stop]});
+        return;
+    }
+}
+
+// The stored name and extension as text: "NAME.EXT", spaces at the ends
+// of each dropped.
+void decodedName(const std::uint8_t* name, int nameSize, const std::uint8_t* extension,
+                 int extensionSize, char* out, int capacity)
+{
+    constexpr std::uint8_t kSpace = 0x20;
+    while (nameSize > 0 && name[nameSize - 1] == kSpace) {
+        --nameSize;
+    }
+    while (extensionSize > 0 && extension[extensionSize - 1] == kSpace) {
+        --extensionSize;
+    }
+    int used = decodeJisX0201(name, nameSize, out, capacity);
+    if (extensionSize > 0 && used + 1 < capacity) {
+        out[used++] = '.';
+        decodeJisX0201(extension, extensionSize, out + used, capacity - used);
+    }
+}
 
 }  // namespace
 
@@ -179,14 +259,25 @@ bool ByteFat::allValid() const
     return true;
 }
 
-void listByteFatFile(DiskSectors& sectors, const FileGeometry& geometry, const ByteFat& fat,
-                     FileSystem& fs, int entry, int first, std::int16_t* owners)
+int listByteFatFile(DiskSectors& sectors, const ByteFat& fat, FileSystem& fs, FileEntry entry,
+                    const std::uint8_t* name, int nameSize, const std::uint8_t* extension,
+                    int extensionSize, std::int16_t* owners)
 {
-    FileEntry& file = fs.entries[entry];
-    ChainWalk walk(fat, first, owners, entry);
-    DamageRun run(fs, entry);
+    constexpr int kMostStored = 16;
+    char text[decodedSize(kMostStored)];
+    decodedName(name, std::min(nameSize, kMostStored / 2), extension,
+                std::min(extensionSize, kMostStored / 2), text, static_cast<int>(sizeof text));
+    entry.sizeFrom = SizeFrom::kSectors;
+    entry.size = 0;
+    entry.complete = true;
+    const int index = addFileEntry(fs, entry, text);
+    if (index < 0 || entry.deleted) {
+        return index;
+    }
+    const FileGeometry& geometry = fs.geometry;
+    ChainWalk walk(fat, entry.first, owners, index);
+    Damage damage;
     std::int64_t size = 0;
-    bool whole = true;
     int cluster = 0;
     int used = 0;
     while (walk.next(cluster, used)) {
@@ -194,23 +285,18 @@ void listByteFatFile(DiskSectors& sectors, const FileGeometry& geometry, const B
             const Place place = placeOf(geometry, cluster, i);
             const SectorRead read =
                 sectors.probe(place.c, place.h, place.r, geometry.sizeCode, geometry.sectorSize);
-            if (damaged(read.state)) {
-                run.add(read, size, geometry.sectorSize, place);
-                whole = false;
-            } else {
-                run.flush();
+            if (read.state != SectorState::kGood) {
+                damage.add(read, size, geometry.sectorSize);
             }
             size += geometry.sectorSize;
         }
     }
-    run.flush();
-    if (walk.end != ChainEnd::kLast) {
-        addChainFinding(fs, entry, walk.end, walk.stop, size);
-        whole = false;
-    }
+    FileEntry& file = fs.entries[index];
     file.size = size;
-    file.sizeFrom = SizeFrom::kSectors;
-    file.complete = whole;
+    file.complete = walk.end == ChainEnd::kLast && !damage.incomplete();
+    damage.say(fs, index);
+    sayEnd(fs, index, walk, fat);
+    return index;
 }
 
 std::int64_t readByteFatFile(DiskSectors& sectors, const FileGeometry& geometry, const ByteFat& fat,

@@ -50,13 +50,16 @@ enum class ChainEnd : std::uint8_t {
     kCrossLinked,  // a cluster an earlier file's chain holds
 };
 
-// A listed file over a byte FAT: its chain walked once with the sectors'
-// states probed, no data read, for its length, completeness and findings;
-// `owners` (clusterCount entries, -1 for none) says which entry's chain
-// holds each cluster, and takes this one's. `first` is the start cluster
-// as the directory stores it.
-void listByteFatFile(DiskSectors& sectors, const FileGeometry& geometry, const ByteFat& fat,
-                     FileSystem& fs, int entry, int first, std::int16_t* owners);
+// Lists a file over a byte FAT: `entry` as the directory gives it, its
+// stored name and extension (JIS X 0201, spaces at their ends dropped)
+// made its name. Unless deleted, its chain is walked once with the
+// sectors' states probed, no data read, for its length, completeness and
+// findings; `owners` (kByteFatMaxClusters entries, -1 for none) says which
+// entry's chain holds each cluster, and takes this one's. Returns the
+// entry's index, -1 when the listing is full.
+int listByteFatFile(DiskSectors& sectors, const ByteFat& fat, FileSystem& fs, FileEntry entry,
+                    const std::uint8_t* name, int nameSize, const std::uint8_t* extension,
+                    int extensionSize, std::int16_t* owners);
 
 // A listed file's bytes: the same chain, up to its listed size, each
 // sector read once, handed to `bytes`; a sector the image lacks is handed

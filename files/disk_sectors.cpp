@@ -18,10 +18,10 @@ SectorState recordState(const SectorRecord& record, int bytes, int size)
 
 }  // namespace
 
-DiskSectors::DiskSectors(D88Image& image) : disk(image)
+DiskSectors::DiskSectors(D88Image& image) : disk(image), nextSlot(0)
 {
     for (Track& track : tracks) {
-        track.walked = false;
+        track.track = -1;
         track.full = false;
         track.count = 0;
     }
@@ -29,13 +29,17 @@ DiskSectors::DiskSectors(D88Image& image) : disk(image)
 
 const DiskSectors::Track& DiskSectors::walked(int track)
 {
-    Track& kept = tracks[track];
-    if (!kept.walked) {
-        TrackEnd end = TrackEnd::kNotRead;
-        kept.count = disk.readTrackRecords(track, kept.records, kKeptRecords, end);
-        kept.full = end == TrackEnd::kFull;
-        kept.walked = true;
+    for (const Track& kept : tracks) {
+        if (kept.track == track) {
+            return kept;
+        }
     }
+    Track& kept = tracks[nextSlot];
+    nextSlot = (nextSlot + 1) % kKeptTracks;
+    TrackEnd end = TrackEnd::kNotRead;
+    kept.count = disk.readTrackRecords(track, kept.records, kKeptRecords, end);
+    kept.full = end == TrackEnd::kFull;
+    kept.track = track;
     return kept;
 }
 

@@ -1,8 +1,10 @@
 // The selected disk's sectors as a file system reads them: by ID, with
 // what the image says of each (missing, short, stored with a read error or
-// a deleted-data mark). Each track's records are walked once, by the
-// reader's own walk, and kept; a sector's bytes are then read by its place
-// in the track, the record the reader's readSector would match.
+// a deleted-data mark). A track's records are walked by the reader's own
+// walk and kept, the last few tracks' (a file system's reads go from one
+// track to the next, back to its own track now and then); a sector's bytes
+// are then read by its place in the track, the record the reader's
+// readSector would match. Small enough for the stack.
 #ifndef WEXELCUT_FILES_DISK_SECTORS_H
 #define WEXELCUT_FILES_DISK_SECTORS_H
 
@@ -48,10 +50,12 @@ public:
     // Each track's records kept, at most this many; a later record of the
     // same ID is read by the reader's own match.
     static constexpr int kKeptRecords = 128;
+    // The tracks kept at once.
+    static constexpr int kKeptTracks = 4;
 
 private:
     struct Track {
-        bool walked;
+        int track;  // -1: none yet
         bool full;
         int count;
         SectorRecord records[kKeptRecords];
@@ -60,7 +64,8 @@ private:
     const Track& walked(int track);
 
     D88Image& disk;
-    Track tracks[kTrackCount];
+    Track tracks[kKeptTracks];
+    int nextSlot;
 };
 
 #endif

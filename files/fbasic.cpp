@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "files/byte_fat.h"
-#include "files/file_findings.h"
+#include "files/host_name.h"
 
 namespace {
 
@@ -130,8 +130,9 @@ void typeOf(const std::uint8_t* stored, FileEntry& file)
 
 }  // namespace
 
-bool fbasicIdentify(DiskSectors& sectors, FileSystem& out)
+bool identifyFBasic(D88Image& image, FileSystem& out)
 {
+    DiskSectors sectors(image);
     std::uint8_t id[kSectorSize];
     ByteFat fat;
     bool head = false;
@@ -148,17 +149,16 @@ bool fbasicIdentify(DiskSectors& sectors, FileSystem& out)
     out.title = kTitle;
     out.geometry = geometry();
     out.evidenceCount = 0;
-    addEvidence(out, FindingCode::kFBasicIdSector, nullptr, 0);
-    addEvidence(out, FindingCode::kFBasicFatHead, nullptr, 0);
-    const std::int64_t entries[] = {fat.clusterCount};
-    addEvidence(out, FindingCode::kFatEntriesValid, entries, 1);
-    const std::int64_t parsed[] = {used};
-    addEvidence(out, FindingCode::kDirectoryParses, parsed, 1);
+    addEvidence(out, FindingCode::kFBasicIdSector);
+    addEvidence(out, FindingCode::kFBasicFatHead);
+    addEvidence(out, FindingCode::kFatEntriesValid, {fat.clusterCount});
+    addEvidence(out, FindingCode::kDirectoryParses, {used});
     return true;
 }
 
-bool fbasicList(DiskSectors& sectors, FileSystem& fs)
+bool listFBasic(D88Image& image, FileSystem& fs)
 {
+    DiskSectors sectors(image);
     ByteFat fat;
     bool head = false;
     std::uint8_t directory[kDirectorySectors * kSectorSize];
@@ -166,7 +166,6 @@ bool fbasicList(DiskSectors& sectors, FileSystem& fs)
         !readDirectory(sectors, directory)) {
         return false;
     }
-    startListing(fs);
     fs.freeBytes = static_cast<std::int64_t>(fat.freeClusters()) * kClusterSectors * kSectorSize;
     std::int16_t owners[kByteFatMaxClusters];
     std::fill(owners, owners + kByteFatMaxClusters, static_cast<std::int16_t>(-1));
@@ -175,29 +174,23 @@ bool fbasicList(DiskSectors& sectors, FileSystem& fs)
         if (stored[0] == kUnused) {
             continue;
         }
-        const int index = addEntry(fs);
-        if (index < 0) {
-            break;
-        }
-        FileEntry& file = fs.entries[index];
+        FileEntry file = blankFileEntry();
         std::memcpy(file.stored, stored, kStoredName);
         file.storedSize = kStoredName;
         typeOf(stored, file);
         file.first = stored[kStartOffset];
         file.deleted = stored[0] == kDeleted;
-        file.sizeFrom = SizeFrom::kSectors;
-        nameEntry(fs, index, stored, kStoredName, nullptr, 0);
-        if (!file.deleted) {
-            listByteFatFile(sectors, fs.geometry, fat, fs, index, file.first, owners);
+        if (listByteFatFile(sectors, fat, fs, file, stored, kStoredName, nullptr, 0, owners) < 0) {
+            break;
         }
-        endEntry(fs, index);
     }
     return true;
 }
 
-std::int64_t fbasicRead(DiskSectors& sectors, FileSystem& fs, int entry, FileBytes bytes,
-                        void* context, FileSectorVisit visit, void* visitContext)
+std::int64_t readFBasic(D88Image& image, FileSystem& fs, int entry, FileBytes bytes, void* context,
+                        FileSectorVisit visit, void* visitContext)
 {
+    DiskSectors sectors(image);
     ByteFat fat;
     bool head = false;
     if (fs.type != FileSystemType::kFBasic || entry < 0 || entry >= fs.entryCount ||

@@ -18,12 +18,12 @@
 
 #include <cstdint>
 
-#include "files/disk_sectors.h"
 #include "files/file_system.h"
+#include "reader/d88_image.h"
 
-bool fbasicIdentify(DiskSectors& sectors, FileSystem& out);
-bool fbasicList(DiskSectors& sectors, FileSystem& fs);
-std::int64_t fbasicRead(DiskSectors& sectors, FileSystem& fs, int entry, FileBytes bytes,
-                        void* context, FileSectorVisit visit, void* visitContext);
+bool identifyFBasic(D88Image& image, FileSystem& out);
+bool listFBasic(D88Image& image, FileSystem& fs);
+std::int64_t readFBasic(D88Image& image, FileSystem& fs, int entry, FileBytes bytes, void* context,
+                        FileSectorVisit visit, void* visitContext);
 
 #endif

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "files/byte_fat.h"
-#include "files/file_findings.h"
+#include "files/host_name.h"
 
 namespace {
 
@@ -81,11 +81,20 @@ bool readGood(DiskSectors& sectors, const Layout& layout, int record, std::uint8
     return read.state == SectorState::kGood;
 }
 
-// The FAT: of its copies read whole, two at least that agree. `agreeing`
-// counts them, and `differs` names a copy read whole that does not (-1
-// for none).
-bool readFat(DiskSectors& sectors, const Layout& layout, ByteFat& fat, int& agreeing, int& differs)
+// What the FAT's copies say: how many agree with the one read, and where
+// that is the first, which other copy read whole differs from it (-1 for
+// none) and in how many entries.
+struct FatCopies {
+    int agreeing;
+    int differs;
+    int differing;
+};
+
+// The FAT: of its copies read whole, two at least that agree.
+bool readFat(DiskSectors& sectors, const Layout& layout, ByteFat& fat, FatCopies& found)
 {
+    int& agreeing = found.agreeing;
+    int& differs = found.differs;
     fat.clusterCount = layout.clusterCount;
     fat.clusterSectors = layout.clusterSectors;
     fat.lastBias = 0;
@@ -110,6 +119,13 @@ bool readFat(DiskSectors& sectors, const Layout& layout, ByteFat& fat, int& agre
         }
         if (agreeing >= 2) {
             std::memcpy(fat.entry, copies[chosen], kSectorSize);
+            found.differing = 0;
+            for (int i = 0; differs >= 0 && i < layout.clusterCount; ++i) {
+                found.differing += copies[differs][i] != copies[chosen][i] ? 1 : 0;
+            }
+            if (chosen != 0) {
+                differs = -1;  // the first copy is the odd one, and not read
+            }
             return true;
         }
     }
@@ -155,9 +171,8 @@ bool directoryParses(const std::uint8_t* directory, int bytes, const ByteFat& fa
 bool identifyAs(DiskSectors& sectors, const Layout& layout, FileSystem& out)
 {
     ByteFat fat;
-    int agreeing = 0;
-    int differs = -1;
-    if (!readFat(sectors, layout, fat, agreeing, differs) || !fat.allValid()) {
+    FatCopies copies{0, -1, 0};
+    if (!readFat(sectors, layout, fat, copies) || !fat.allValid()) {
         return false;
     }
     const int system = systemCluster(layout);
@@ -177,14 +192,12 @@ bool identifyAs(DiskSectors& sectors, const Layout& layout, FileSystem& out)
     out.title = layout.title;
     out.geometry = geometryOf(layout);
     out.evidenceCount = 0;
-    const std::int64_t copies[] = {agreeing, layout.systemCylinder, layout.systemHead};
-    addEvidence(out, FindingCode::kN88FatCopies, copies, 3);
-    const std::int64_t reserved[] = {system, system + systemClusters(layout) - 1};
-    addEvidence(out, FindingCode::kFatReserved, reserved, 2);
-    const std::int64_t entries[] = {fat.clusterCount};
-    addEvidence(out, FindingCode::kFatEntriesValid, entries, 1);
-    const std::int64_t parsed[] = {used};
-    addEvidence(out, FindingCode::kDirectoryParses, parsed, 1);
+    addEvidence(out, FindingCode::kN88FatCopies,
+                {copies.agreeing, layout.systemCylinder, layout.systemHead});
+    addEvidence(out, FindingCode::kN88SystemReserved,
+                {system, system + systemClusters(layout) - 1});
+    addEvidence(out, FindingCode::kFatEntriesValid, {fat.clusterCount});
+    addEvidence(out, FindingCode::kDirectoryParses, {used});
     return true;
 }
 
@@ -212,8 +225,9 @@ void typeOf(std::uint8_t attributes, FileEntry& file)
 
 }  // namespace
 
-bool n88basicIdentify(DiskSectors& sectors, FileSystem& out)
+bool identifyN88Basic(D88Image& image, FileSystem& out)
 {
+    DiskSectors sectors(image);
     for (const Layout& layout : kLayouts) {
         if (identifyAs(sectors, layout, out)) {
             return true;
@@ -222,21 +236,20 @@ bool n88basicIdentify(DiskSectors& sectors, FileSystem& out)
     return false;
 }
 
-bool n88basicList(DiskSectors& sectors, FileSystem& fs)
+bool listN88Basic(D88Image& image, FileSystem& fs)
 {
+    DiskSectors sectors(image);
     const Layout* layout = layoutOf(fs);
     ByteFat fat;
-    int agreeing = 0;
-    int differs = -1;
+    FatCopies copies{0, -1, 0};
     std::uint8_t directory[kMaxDirectoryBytes];
-    if (layout == nullptr || !readFat(sectors, *layout, fat, agreeing, differs) ||
+    if (layout == nullptr || !readFat(sectors, *layout, fat, copies) ||
         !readDirectory(sectors, *layout, directory)) {
         return false;
     }
-    startListing(fs);
-    if (differs >= 0) {
-        const std::int64_t copy[] = {differs + 1};
-        addSystemFinding(fs, FindingCode::kFatCopyDiffers, copy, 1);
+    if (copies.differs >= 0) {
+        addFileFinding(fs, -1, FindingCode::kFatCopyDiffers,
+                       {copies.differs + 1, copies.differing});
     }
     fs.freeBytes =
         static_cast<std::int64_t>(fat.freeClusters()) * layout->clusterSectors * kSectorSize;
@@ -248,37 +261,30 @@ bool n88basicList(DiskSectors& sectors, FileSystem& fs)
         if (stored[kStoredNameOffset] == kUnused) {
             continue;
         }
-        const int index = addEntry(fs);
-        if (index < 0) {
-            break;
-        }
-        FileEntry& file = fs.entries[index];
+        FileEntry file = blankFileEntry();
         std::memcpy(file.stored, stored + kStoredNameOffset, kStoredName + kExtensionSize);
         file.storedSize = kStoredName + kExtensionSize;
         file.attributes = stored[kAttributeOffset];
         typeOf(file.attributes, file);
         file.first = stored[kStartOffset];
         file.deleted = stored[kStoredNameOffset] == kDeleted;
-        file.sizeFrom = SizeFrom::kSectors;
-        nameEntry(fs, index, stored + kStoredNameOffset, kStoredName, stored + kExtensionOffset,
-                  kExtensionSize);
-        if (!file.deleted) {
-            listByteFatFile(sectors, fs.geometry, fat, fs, index, file.first, owners);
+        if (listByteFatFile(sectors, fat, fs, file, stored + kStoredNameOffset, kStoredName,
+                            stored + kExtensionOffset, kExtensionSize, owners) < 0) {
+            break;
         }
-        endEntry(fs, index);
     }
     return true;
 }
 
-std::int64_t n88basicRead(DiskSectors& sectors, FileSystem& fs, int entry, FileBytes bytes,
+std::int64_t readN88Basic(D88Image& image, FileSystem& fs, int entry, FileBytes bytes,
                           void* context, FileSectorVisit visit, void* visitContext)
 {
+    DiskSectors sectors(image);
     const Layout* layout = layoutOf(fs);
     ByteFat fat;
-    int agreeing = 0;
-    int differs = -1;
+    FatCopies copies{0, -1, 0};
     if (layout == nullptr || entry < 0 || entry >= fs.entryCount ||
-        !readFat(sectors, *layout, fat, agreeing, differs)) {
+        !readFat(sectors, *layout, fat, copies)) {
         return 0;
     }
     return readByteFatFile(sectors, fs.geometry, fat, fs.entries[entry], bytes, context, visit,

@@ -21,12 +21,12 @@
 
 #include <cstdint>
 
-#include "files/disk_sectors.h"
 #include "files/file_system.h"
+#include "reader/d88_image.h"
 
-bool n88basicIdentify(DiskSectors& sectors, FileSystem& out);
-bool n88basicList(DiskSectors& sectors, FileSystem& fs);
-std::int64_t n88basicRead(DiskSectors& sectors, FileSystem& fs, int entry, FileBytes bytes,
+bool identifyN88Basic(D88Image& image, FileSystem& out);
+bool listN88Basic(D88Image& image, FileSystem& fs);
+std::int64_t readN88Basic(D88Image& image, FileSystem& fs, int entry, FileBytes bytes,
                           void* context, FileSectorVisit visit, void* visitContext);
 
 #endif

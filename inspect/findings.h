@@ -57,6 +57,8 @@ enum class FindingCode : std::uint8_t {
     kOffTrack,
     // A disk's file system: the evidence it is named on, and what cuts its
     // listing short. Every system's module uses these.
+    kBootParameters,
+    kMediaLayout,
     kFatReserved,
     kFatEntriesValid,
     kDirectoryParses,
@@ -71,10 +73,17 @@ enum class FindingCode : std::uint8_t {
     kSectorsStatus,
     kSectorsDeleted,
     kSectorsShort,
-    // N88-BASIC's and F-BASIC's own evidence.
+    kSizePastChain,
+    kChainPastSize,
+    kDirectoryLoop,
+    kLongNameChecksum,
+    // N88-BASIC's and F-BASIC's own: evidence, and a byte FAT's last mark
+    // past its cluster.
     kN88FatCopies,
+    kN88SystemReserved,
     kFBasicIdSector,
     kFBasicFatHead,
+    kLastMarkPastCluster,
     kCount,
 };
 constexpr int kFindingCodes = static_cast<int>(FindingCode::kCount);

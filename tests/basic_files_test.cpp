@@ -2,6 +2,8 @@
 // which disk, their listings and bytes, and hostile disks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -10,9 +12,10 @@
 
 #include "basic_disks.h"
 #include "d88_builder.h"
-#include "files/disk_sectors.h"
 #include "files/fbasic.h"
 #include "files/file_system.h"
+#include "files/file_systems.h"
+#include "files/host_name.h"
 #include "files/n88basic.h"
 #include "reader/d88_image.h"
 
@@ -23,27 +26,28 @@ using d88test::BasicLayout;
 using d88test::BasicSystem;
 using d88test::Bytes;
 
-// An image opened from bytes, with the sectors over its first disk.
+// An image opened from bytes, its first disk selected.
 class Opened {
 public:
     explicit Opened(const Bytes& bytes) : path(dir.file("disk.d88"))
     {
         d88test::writeFile(path, bytes);
         opened = image.open(path.c_str()) && image.selectDisk(0);
-        sectors = std::make_unique<DiskSectors>(image);
+        sectors = &image;
     }
 
     d88test::TempDir dir;
     std::string path;
     D88Image image;
     bool opened = false;
-    std::unique_ptr<DiskSectors> sectors;
+    D88Image* sectors;
 };
 
 std::unique_ptr<FileSystem> emptyFileSystem()
 {
     auto fs = std::make_unique<FileSystem>();
     std::memset(fs.get(), 0, sizeof(FileSystem));
+    clearFileSystem(*fs);
     return fs;
 }
 
@@ -53,38 +57,44 @@ bool n88(BasicSystem system)
            system == BasicSystem::kN88Basic2HD;
 }
 
-bool identify(DiskSectors& sectors, FileSystem& fs, BasicSystem system)
+bool identify(D88Image& sectors, FileSystem& fs, BasicSystem system)
 {
-    return n88(system) ? n88basicIdentify(sectors, fs) : fbasicIdentify(sectors, fs);
+    return n88(system) ? identifyN88Basic(sectors, fs) : identifyFBasic(sectors, fs);
 }
 
-bool list(DiskSectors& sectors, FileSystem& fs, BasicSystem system)
+bool list(D88Image& sectors, FileSystem& fs, BasicSystem system)
 {
-    return n88(system) ? n88basicList(sectors, fs) : fbasicList(sectors, fs);
+    return n88(system) ? listN88Basic(sectors, fs) : listFBasic(sectors, fs);
 }
 
-std::int64_t read(DiskSectors& sectors, FileSystem& fs, BasicSystem system, int entry, Bytes& out)
+std::int64_t read(D88Image& sectors, FileSystem& fs, BasicSystem system, int entry, Bytes& out)
 {
     const FileBytes append = [](void* context, const std::uint8_t* bytes, int size) {
         auto* into = static_cast<Bytes*>(context);
         into->insert(into->end(), bytes, bytes + size);
         return true;
     };
-    return n88(system) ? n88basicRead(sectors, fs, entry, append, &out, nullptr, nullptr)
-                       : fbasicRead(sectors, fs, entry, append, &out, nullptr, nullptr);
+    return n88(system) ? readN88Basic(sectors, fs, entry, append, &out, nullptr, nullptr)
+                       : readFBasic(sectors, fs, entry, append, &out, nullptr, nullptr);
 }
 
-// Which of the two modules claim a disk: "n88", "fbasic", both or none.
+// Which modules of the table claim a disk, by their JSON names joined by
+// '+'; the table names the system only when one does.
 std::string claims(const Bytes& image)
 {
     Opened disk(image);
     std::string out;
     auto fs = emptyFileSystem();
-    if (disk.opened && n88basicIdentify(*disk.sectors, *fs)) {
-        out += "n88";
+    for (int i = 0; disk.opened && i < fileSystemModuleCount(); ++i) {
+        clearFileSystem(*fs);
+        if (fileSystemModules()[i].identify(disk.image, *fs)) {
+            out += (out.empty() ? "" : "+") + std::string(fileSystemModules()[i].name);
+        }
     }
-    if (disk.opened && fbasicIdentify(*disk.sectors, *fs)) {
-        out += out.empty() ? "fbasic" : "+fbasic";
+    const bool found = findFileSystem(disk.image, *fs);
+    EXPECT_EQ(found, !out.empty() && out.find('+') == std::string::npos);
+    if (found) {
+        EXPECT_EQ(fileSystemModule(fs->type)->name, out);
     }
     return out;
 }
@@ -122,11 +132,11 @@ Bytes randomDisk(std::uint32_t seed)
 INSTANTIATE_TEST_SUITE_P(
     Disks, Claims,
     testing::Values(
-        ClaimCase{"n88_2d", [] { return withFiles(BasicSystem::kN88Basic2D); }, "n88"},
-        ClaimCase{"n88_2dd", [] { return withFiles(BasicSystem::kN88Basic2DD); }, "n88"},
-        ClaimCase{"n88_2hd", [] { return withFiles(BasicSystem::kN88Basic2HD); }, "n88"},
+        ClaimCase{"n88_2d", [] { return withFiles(BasicSystem::kN88Basic2D); }, "n88basic"},
+        ClaimCase{"n88_2dd", [] { return withFiles(BasicSystem::kN88Basic2DD); }, "n88basic"},
+        ClaimCase{"n88_2hd", [] { return withFiles(BasicSystem::kN88Basic2HD); }, "n88basic"},
         ClaimCase{"n88_empty", [] { return BasicDisk(BasicSystem::kN88Basic2D).disk().bytes(); },
-                  "n88"},
+                  "n88basic"},
         ClaimCase{"fbasic", [] { return withFiles(BasicSystem::kFBasic2D); }, "fbasic"},
         ClaimCase{"fbasic_empty", [] { return BasicDisk(BasicSystem::kFBasic2D).disk().bytes(); },
                   "fbasic"},
@@ -160,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       disk.sector(37 * 16 + 15)[3] = 0x05;
                       return disk.disk().bytes();
                   },
-                  "n88"},
+                  "n88basic"},
         ClaimCase{"n88_copies_unread",
                   [] {
                       BasicDisk disk(BasicSystem::kN88Basic2D);
@@ -259,7 +269,7 @@ TEST_P(Listing, ListsAndReadsEveryFile)
         const std::int64_t sectorsUsed = (static_cast<std::int64_t>(data[i].size()) + 255) / 256;
         usedClusters +=
             (sectorsUsed + built.layout().clusterSectors - 1) / built.layout().clusterSectors;
-        EXPECT_STREQ(fs->text + file.name, ("F" + std::to_string(i)).c_str());
+        EXPECT_STREQ(entryName(*fs, file), ("F" + std::to_string(i)).c_str());
         EXPECT_EQ(file.size, sectorsUsed * 256) << i;
         EXPECT_EQ(file.sizeFrom, SizeFrom::kSectors);
         EXPECT_TRUE(file.complete);
@@ -291,15 +301,15 @@ TEST(N88Basic, NamesTypesAndDeletedEntries)
     built.entry(3)[0] = 0x00;
     Opened disk(built.disk().bytes());
     auto fs = emptyFileSystem();
-    ASSERT_TRUE(n88basicIdentify(*disk.sectors, *fs));
-    ASSERT_TRUE(n88basicList(*disk.sectors, *fs));
+    ASSERT_TRUE(identifyN88Basic(*disk.sectors, *fs));
+    ASSERT_TRUE(listN88Basic(*disk.sectors, *fs));
     ASSERT_EQ(fs->entryCount, 4);
-    EXPECT_STREQ(fs->text + fs->entries[0].name, "PROG.BAS");
+    EXPECT_STREQ(entryName(*fs, fs->entries[0]), "PROG.BAS");
     EXPECT_STREQ(fs->entries[0].type, "BAS");
-    EXPECT_STREQ(fs->text + fs->entries[1].name, "TEXT.TXT");
+    EXPECT_STREQ(entryName(*fs, fs->entries[1]), "TEXT.TXT");
     EXPECT_STREQ(fs->entries[1].type, "ASC");
     EXPECT_EQ(fs->entries[1].flags, kFlagReadOnly);
-    EXPECT_STREQ(fs->text + fs->entries[2].name, "\uFF76\uFF85.DAT");
+    EXPECT_STREQ(entryName(*fs, fs->entries[2]), "\uFF76\uFF85.DAT");
     EXPECT_STREQ(fs->entries[2].type, "BIN");
     EXPECT_EQ(fs->entries[2].flags, kFlagProtected);
     EXPECT_EQ(fs->entries[2].attributes, 0x21);
@@ -307,6 +317,45 @@ TEST(N88Basic, NamesTypesAndDeletedEntries)
     EXPECT_TRUE(fs->entries[3].deleted);
     Bytes out;
     EXPECT_EQ(read(*disk.sectors, *fs, BasicSystem::kN88Basic2D, 3, out), 0);
+}
+
+// Stored names no host takes as they are: every one listed, its path one
+// safe name each, no two alike when case is folded.
+TEST(N88Basic, HostileNamesGetSafeDistinctPaths)
+{
+    const std::string names[] = {"CON", std::string("A/B\0\0\0TXT", 9), "..", "\x01\x7F", "abc",
+                                 "ABC", " LEAD", "DOT.", "AUX   BAS", std::string(9, '\0')};
+    BasicDisk built(BasicSystem::kN88Basic2D);
+    for (const std::string& name : names) {
+        built.addFile(name, Bytes(10, 1));
+    }
+    // A first byte of 0x00 is a deleted entry: the all-NUL name is one.
+    Opened disk(built.disk().bytes());
+    auto fs = emptyFileSystem();
+    ASSERT_TRUE(identifyN88Basic(disk.image, *fs));
+    ASSERT_TRUE(listN88Basic(disk.image, *fs));
+    ASSERT_EQ(fs->entryCount, 10);
+    EXPECT_TRUE(fs->entries[9].deleted);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 9; ++i) {
+        const std::string path = entryPath(*fs, fs->entries[i]);
+        SCOPED_TRACE(path);
+        EXPECT_EQ(path.find('/'), std::string::npos);
+        EXPECT_NE(path, "..");
+        EXPECT_NE(path, ".");
+        for (char c : path) {
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+            EXPECT_NE(c, 0x7F);
+        }
+        std::string folded = path;
+        for (char& c : folded) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(std::find(paths.begin(), paths.end(), folded), paths.end());
+        paths.push_back(folded);
+    }
+    EXPECT_STRNE(entryPath(*fs, fs->entries[0]), "CON");
+    EXPECT_STRNE(entryPath(*fs, fs->entries[8]), "AUX.BAS");
 }
 
 TEST(FBasic, TypesAndFlags)
@@ -318,10 +367,10 @@ TEST(FBasic, TypesAndFlags)
     built.addFile("CODE", Bytes(10, 3), 2);
     Opened disk(built.disk().bytes());
     auto fs = emptyFileSystem();
-    ASSERT_TRUE(fbasicIdentify(*disk.sectors, *fs));
-    ASSERT_TRUE(fbasicList(*disk.sectors, *fs));
+    ASSERT_TRUE(identifyFBasic(*disk.sectors, *fs));
+    ASSERT_TRUE(listFBasic(*disk.sectors, *fs));
     ASSERT_EQ(fs->entryCount, 3);
-    EXPECT_STREQ(fs->text + fs->entries[0].name, "DEMO");
+    EXPECT_STREQ(entryName(*fs, fs->entries[0]), "DEMO");
     EXPECT_STREQ(fs->entries[0].type, "BAS A");
     EXPECT_STREQ(fs->entries[1].type, "DAT A R");
     EXPECT_STREQ(fs->entries[2].type, "BIN");
@@ -404,7 +453,7 @@ std::vector<HostileCase> hostileCases()
                        FindingCode::kChainUnused, 0});
         out.push_back({isN88 ? "n88_bad_mark" : "fbasic_bad_mark", system,
                        [](BasicDisk& d) { d.setFat(d.firstCluster(0) + 2, 0xCF); },
-                       FindingCode::kChainUnused, 2 * cluster});
+                       FindingCode::kLastMarkPastCluster, 2 * cluster});
         // The second file's first cluster leads into the first file's.
         out.push_back({isN88 ? "n88_cross" : "fbasic_cross", system,
                        [](BasicDisk& d) {
