@@ -323,8 +323,11 @@ TEST(N88Basic, NamesTypesAndDeletedEntries)
 // safe name each, no two alike when case is folded.
 TEST(N88Basic, HostileNamesGetSafeDistinctPaths)
 {
-    const std::string names[] = {"CON", std::string("A/B\0\0\0TXT", 9), "..", "\x01\x7F", "abc",
-                                 "ABC", " LEAD", "DOT.", "AUX   BAS", std::string(9, '\0')};
+    const std::string names[] = {"CON",       std::string("A/B\0\0\0TXT", 9),
+                                 "..",        "\x01\x7F",
+                                 "abc",       "ABC",
+                                 " LEAD",     "DOT.",
+                                 "AUX   BAS", std::string(9, '\0')};
     BasicDisk built(BasicSystem::kN88Basic2D);
     for (const std::string& name : names) {
         built.addFile(name, Bytes(10, 1));
