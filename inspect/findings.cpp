@@ -230,11 +230,11 @@ const FindingRow kRows[] = {
      "a long name of another short name", "別の短い名前の長い名前"},
 
     // N88-BASIC's and F-BASIC's own.
-    {Code::kN88FatCopies, "n88FatCopies", About::kFileSystem, Kind::kNote, {{"copies", kWide}, {"c", kWide}, {"h", kWide}}, 3,
+    {Code::kN88FatCopies, "fatCopiesAgree", About::kFileSystem, Kind::kNote, {{"copies", kWide}, {"c", kWide}, {"h", kWide}}, 3,
      "{copies} copies of the FAT on cylinder {c} side {h} agree",
      "シリンダ{c}の{h}面にある{copies}つのFATの写しが一致しています", Part::kNone,
      "FAT copies that agree", "一致するFATの写し"},
-    {Code::kN88SystemReserved, "n88SystemReserved", About::kFileSystem, Kind::kNote, {{"first", kWide}, {"last", kWide}}, 2,
+    {Code::kN88SystemReserved, "systemTrackReserved", About::kFileSystem, Kind::kNote, {{"first", kWide}, {"last", kWide}}, 2,
      "the FAT keeps clusters {first} to {last}, the system track's, reserved",
      "FATがシステムトラックのクラスタ{first}から{last}を予約しています", Part::kNone,
      "a reserved system track", "予約されたシステムトラック"},
