@@ -1,6 +1,8 @@
 #include "files/fbasic.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "files/byte_fat.h"
@@ -79,7 +81,8 @@ bool readDirectory(DiskSectors& sectors, std::uint8_t* dest)
     for (int i = 0; i < kDirectorySectors; ++i) {
         const int side = kDirectoryFirst + i > kSectorsPerTrack ? 1 : 0;
         const int record = side == 0 ? kDirectoryFirst + i : kDirectoryFirst + i - kSectorsPerTrack;
-        if (!readGood(sectors, kSystemCylinder, side, record, dest + i * kSectorSize)) {
+        if (!readGood(sectors, kSystemCylinder, side, record,
+                      dest + static_cast<std::ptrdiff_t>(i) * kSectorSize)) {
             return false;
         }
     }
@@ -116,15 +119,10 @@ bool directoryParses(const std::uint8_t* directory, const ByteFat& fat, int& use
 void typeOf(const std::uint8_t* stored, FileEntry& file)
 {
     static const char* const kWords[] = {"BAS", "DAT", "BIN"};
-    char* out = file.type;
     const char* word = stored[kTypeOffset] <= kLastType ? kWords[stored[kTypeOffset]] : "?";
-    std::strcpy(out, word);
-    if (stored[kAsciiOffset] == kYes) {
-        std::strcat(out, " A");
-    }
-    if (stored[kRandomOffset] == kYes) {
-        std::strcat(out, " R");
-    }
+    std::snprintf(file.type, kFileTypeSize, "%s%s%s", word,
+                  stored[kAsciiOffset] == kYes ? " A" : "",
+                  stored[kRandomOffset] == kYes ? " R" : "");
     file.attributes = stored[kTypeOffset];
 }
 
@@ -140,7 +138,7 @@ bool identifyFBasic(D88Image& image, FileSystem& out)
         !readFat(sectors, fat, head) || !head || !fat.allValid()) {
         return false;
     }
-    std::uint8_t directory[kDirectorySectors * kSectorSize];
+    std::uint8_t directory[kDirectorySectors * kSectorSize] = {};
     int used = 0;
     if (!readDirectory(sectors, directory) || !directoryParses(directory, fat, used)) {
         return false;
@@ -161,7 +159,7 @@ bool listFBasic(D88Image& image, FileSystem& fs)
     DiskSectors sectors(image);
     ByteFat fat;
     bool head = false;
-    std::uint8_t directory[kDirectorySectors * kSectorSize];
+    std::uint8_t directory[kDirectorySectors * kSectorSize] = {};
     if (fs.type != FileSystemType::kFBasic || !readFat(sectors, fat, head) ||
         !readDirectory(sectors, directory)) {
         return false;

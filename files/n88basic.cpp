@@ -1,6 +1,7 @@
 #include "files/n88basic.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "files/byte_fat.h"
@@ -137,7 +138,8 @@ bool readFat(DiskSectors& sectors, const Layout& layout, ByteFat& fat, FatCopies
 bool readDirectory(DiskSectors& sectors, const Layout& layout, std::uint8_t* dest)
 {
     for (int record = 1; record <= layout.directoryLast; ++record) {
-        if (!readGood(sectors, layout, record, dest + (record - 1) * kSectorSize)) {
+        if (!readGood(sectors, layout, record,
+                      dest + static_cast<std::ptrdiff_t>(record - 1) * kSectorSize)) {
             return false;
         }
     }
@@ -181,7 +183,7 @@ bool identifyAs(DiskSectors& sectors, const Layout& layout, FileSystem& out)
             return false;
         }
     }
-    std::uint8_t directory[kMaxDirectoryBytes];
+    std::uint8_t directory[kMaxDirectoryBytes] = {};
     int used = 0;
     const int bytes = layout.directoryLast * kSectorSize;
     if (!readDirectory(sectors, layout, directory) ||
@@ -242,7 +244,7 @@ bool listN88Basic(D88Image& image, FileSystem& fs)
     const Layout* layout = layoutOf(fs);
     ByteFat fat;
     FatCopies copies{0, -1, 0};
-    std::uint8_t directory[kMaxDirectoryBytes];
+    std::uint8_t directory[kMaxDirectoryBytes] = {};
     if (layout == nullptr || !readFat(sectors, *layout, fat, copies) ||
         !readDirectory(sectors, *layout, directory)) {
         return false;

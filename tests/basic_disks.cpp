@@ -1,6 +1,7 @@
 #include "basic_disks.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace d88test {
 
@@ -36,12 +37,10 @@ const BasicLayout kLayouts[] = {
 
 const BasicLayout& basicLayout(BasicSystem system)
 {
-    for (const BasicLayout& layout : kLayouts) {
-        if (layout.system == system) {
-            return layout;
-        }
-    }
-    return kLayouts[0];
+    const BasicLayout* found =
+        std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                     [system](const BasicLayout& layout) { return layout.system == system; });
+    return found != std::end(kLayouts) ? *found : kLayouts[0];
 }
 
 BasicDisk::BasicDisk(BasicSystem system) : shape(&basicLayout(system))
@@ -56,10 +55,10 @@ BasicDisk::BasicDisk(BasicSystem system) : shape(&basicLayout(system))
                   sectors[shape->directorySector + i].end(), kUnused);
     }
     for (int copy = 0; copy < shape->fatCopies; ++copy) {
-        Bytes& fat = sectors[shape->fatSector + copy];
-        std::fill(fat.begin(), fat.end(), kUnused);
-        std::fill(fat.begin() + shape->fatOffset,
-                  fat.begin() + shape->fatOffset + shape->clusterCount, shape->freeByte);
+        Bytes& table = sectors[shape->fatSector + copy];
+        std::fill(table.begin(), table.end(), kUnused);
+        std::fill(table.begin() + shape->fatOffset,
+                  table.begin() + shape->fatOffset + shape->clusterCount, shape->freeByte);
     }
     switch (system) {
     case BasicSystem::kFBasic2D: {
@@ -172,7 +171,9 @@ int BasicDisk::addFile(const std::string& name, const Bytes& data, int kind, boo
         }
         setFat(cluster, shape->lastBase);  // taken; its mark follows
         for (int s = 0; s < shape->clusterSectors; ++s) {
-            const std::size_t from = static_cast<std::size_t>(i * clusterBytes + s * kSectorSize);
+            const std::size_t from =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(clusterBytes) +
+                static_cast<std::size_t>(s) * kSectorSize;
             Bytes& out = sectors[shape->firstDataSector + cluster * shape->clusterSectors + s];
             for (std::size_t b = 0; b < out.size(); ++b) {
                 out[b] = from + b < data.size() ? data[from + b] : 0;

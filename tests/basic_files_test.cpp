@@ -109,7 +109,7 @@ Bytes withFiles(BasicSystem system)
 
 struct ClaimCase {
     const char* name;
-    std::function<Bytes()> image;
+    Bytes (*image)();
     const char* expected;
 };
 
@@ -129,115 +129,169 @@ Bytes randomDisk(std::uint32_t seed)
     return disk.bytes();
 }
 
+Bytes image_n88_2d()
+{
+    return withFiles(BasicSystem::kN88Basic2D);
+}
+
+Bytes image_n88_2dd()
+{
+    return withFiles(BasicSystem::kN88Basic2DD);
+}
+
+Bytes image_n88_2hd()
+{
+    return withFiles(BasicSystem::kN88Basic2HD);
+}
+
+Bytes image_n88_empty()
+{
+    return BasicDisk(BasicSystem::kN88Basic2D).disk().bytes();
+}
+
+Bytes image_fbasic()
+{
+    return withFiles(BasicSystem::kFBasic2D);
+}
+
+Bytes image_fbasic_empty()
+{
+    return BasicDisk(BasicSystem::kFBasic2D).disk().bytes();
+}
+
+Bytes image_hubasic()
+{
+    return withFiles(BasicSystem::kHuBasic2D);
+}
+
+Bytes image_wexel()
+{
+    return d88test::wexelDisk().bytes();
+}
+
+Bytes image_random1()
+{
+    return randomDisk(1);
+}
+
+Bytes image_random2()
+{
+    return randomDisk(2);
+}
+
+Bytes image_blank()
+{
+    BasicDisk disk(BasicSystem::kN88Basic2D);
+    for (int s = 0; s < 40 * 2 * 16; ++s) {
+        std::fill(disk.sector(s).begin(), disk.sector(s).end(), 0xFF);
+    }
+    return disk.disk().bytes();
+}
+
+Bytes image_zeros()
+{
+    BasicDisk disk(BasicSystem::kFBasic2D);
+    for (int s = 0; s < 40 * 2 * 16; ++s) {
+        std::fill(disk.sector(s).begin(), disk.sector(s).end(), 0x00);
+    }
+    return disk.disk().bytes();
+}
+
+Bytes image_n88_copy_differs()
+{
+    BasicDisk disk(BasicSystem::kN88Basic2D);
+    disk.sector(37 * 16 + 15)[3] = 0x05;
+    return disk.disk().bytes();
+}
+
+Bytes image_n88_copies_unread()
+{
+    BasicDisk disk(BasicSystem::kN88Basic2D);
+    disk.edit({37 * 16 + 14, 0xB0});
+    disk.edit({37 * 16 + 15, 0, 0, -1, true});
+    return disk.disk().bytes();
+}
+
+Bytes image_n88_system_free()
+{
+    BasicDisk disk(BasicSystem::kN88Basic2D);
+    disk.setFat(75, 0xFF);
+    return disk.disk().bytes();
+}
+
+Bytes image_n88_fat_random()
+{
+    BasicDisk disk(BasicSystem::kN88Basic2D);
+    const Bytes noise = d88test::randomBytes(160, 9);
+    for (int i = 0; i < 160; ++i) {
+        disk.setFat(i, noise[static_cast<std::size_t>(i)]);
+    }
+    disk.setFat(74, 0xFE);
+    disk.setFat(75, 0xFE);
+    return disk.disk().bytes();
+}
+
+Bytes image_fbasic_fat_random()
+{
+    BasicDisk disk(BasicSystem::kFBasic2D);
+    const Bytes noise = d88test::randomBytes(152, 9);
+    for (int i = 0; i < 152; ++i) {
+        disk.setFat(i, noise[static_cast<std::size_t>(i)]);
+    }
+    return disk.disk().bytes();
+}
+
+Bytes image_fbasic_no_id()
+{
+    BasicDisk disk(BasicSystem::kFBasic2D);
+    disk.sector(2)[0] = 'X';
+    return disk.disk().bytes();
+}
+
+Bytes image_fbasic_bad_type()
+{
+    BasicDisk disk(BasicSystem::kFBasic2D);
+    disk.addFile("A", Bytes(10, 1), 7);
+    return disk.disk().bytes();
+}
+
+Bytes image_n88_entry_on_free()
+{
+    BasicDisk disk(BasicSystem::kN88Basic2D);
+    disk.addFile("A", Bytes(10, 1));
+    disk.entry(0)[10] = 100;
+    return disk.disk().bytes();
+}
+
+Bytes image_n88_mark_past_cluster()
+{
+    BasicDisk disk(BasicSystem::kN88Basic2D);
+    disk.addFile("A", Bytes(10, 1));
+    disk.setFat(0, 0xC9);
+    return disk.disk().bytes();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Disks, Claims,
-    testing::Values(
-        ClaimCase{"n88_2d", [] { return withFiles(BasicSystem::kN88Basic2D); }, "n88basic"},
-        ClaimCase{"n88_2dd", [] { return withFiles(BasicSystem::kN88Basic2DD); }, "n88basic"},
-        ClaimCase{"n88_2hd", [] { return withFiles(BasicSystem::kN88Basic2HD); }, "n88basic"},
-        ClaimCase{"n88_empty", [] { return BasicDisk(BasicSystem::kN88Basic2D).disk().bytes(); },
-                  "n88basic"},
-        ClaimCase{"fbasic", [] { return withFiles(BasicSystem::kFBasic2D); }, "fbasic"},
-        ClaimCase{"fbasic_empty", [] { return BasicDisk(BasicSystem::kFBasic2D).disk().bytes(); },
-                  "fbasic"},
-        ClaimCase{"hubasic", [] { return withFiles(BasicSystem::kHuBasic2D); }, ""},
-        ClaimCase{"wexel", [] { return d88test::wexelDisk().bytes(); }, ""},
-        ClaimCase{"random1", [] { return randomDisk(1); }, ""},
-        ClaimCase{"random2", [] { return randomDisk(2); }, ""},
-        ClaimCase{"blank",
-                  [] {
-                      BasicDisk disk(BasicSystem::kN88Basic2D);
-                      for (int s = 0; s < 40 * 2 * 16; ++s) {
-                          std::fill(disk.sector(s).begin(), disk.sector(s).end(), 0xFF);
-                      }
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"zeros",
-                  [] {
-                      BasicDisk disk(BasicSystem::kFBasic2D);
-                      for (int s = 0; s < 40 * 2 * 16; ++s) {
-                          std::fill(disk.sector(s).begin(), disk.sector(s).end(), 0x00);
-                      }
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        // A FAT copy that disagrees leaves two that agree; two that cannot
-        // be read leave too few.
-        ClaimCase{"n88_copy_differs",
-                  [] {
-                      BasicDisk disk(BasicSystem::kN88Basic2D);
-                      disk.sector(37 * 16 + 15)[3] = 0x05;
-                      return disk.disk().bytes();
-                  },
-                  "n88basic"},
-        ClaimCase{"n88_copies_unread",
-                  [] {
-                      BasicDisk disk(BasicSystem::kN88Basic2D);
-                      disk.edit({37 * 16 + 14, 0xB0});
-                      disk.edit({37 * 16 + 15, 0, 0, -1, true});
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"n88_system_free",
-                  [] {
-                      BasicDisk disk(BasicSystem::kN88Basic2D);
-                      disk.setFat(75, 0xFF);
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"n88_fat_random",
-                  [] {
-                      BasicDisk disk(BasicSystem::kN88Basic2D);
-                      const Bytes noise = d88test::randomBytes(160, 9);
-                      for (int i = 0; i < 160; ++i) {
-                          disk.setFat(i, noise[static_cast<std::size_t>(i)]);
-                      }
-                      disk.setFat(74, 0xFE);
-                      disk.setFat(75, 0xFE);
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"fbasic_fat_random",
-                  [] {
-                      BasicDisk disk(BasicSystem::kFBasic2D);
-                      const Bytes noise = d88test::randomBytes(152, 9);
-                      for (int i = 0; i < 152; ++i) {
-                          disk.setFat(i, noise[static_cast<std::size_t>(i)]);
-                      }
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"fbasic_no_id",
-                  [] {
-                      BasicDisk disk(BasicSystem::kFBasic2D);
-                      disk.sector(2)[0] = 'X';
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"fbasic_bad_type",
-                  [] {
-                      BasicDisk disk(BasicSystem::kFBasic2D);
-                      disk.addFile("A", Bytes(10, 1), 7);
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"n88_entry_on_free",
-                  [] {
-                      BasicDisk disk(BasicSystem::kN88Basic2D);
-                      disk.addFile("A", Bytes(10, 1));
-                      disk.entry(0)[10] = 100;
-                      return disk.disk().bytes();
-                  },
-                  ""},
-        ClaimCase{"n88_mark_past_cluster",
-                  [] {
-                      BasicDisk disk(BasicSystem::kN88Basic2D);
-                      disk.addFile("A", Bytes(10, 1));
-                      disk.setFat(0, 0xC9);
-                      return disk.disk().bytes();
-                  },
-                  ""}),
+    testing::Values(ClaimCase{"n88_2d", image_n88_2d, "n88basic"},
+                    ClaimCase{"n88_2dd", image_n88_2dd, "n88basic"},
+                    ClaimCase{"n88_2hd", image_n88_2hd, "n88basic"},
+                    ClaimCase{"n88_empty", image_n88_empty, "n88basic"},
+                    ClaimCase{"fbasic", image_fbasic, "fbasic"},
+                    ClaimCase{"fbasic_empty", image_fbasic_empty, "fbasic"},
+                    ClaimCase{"hubasic", image_hubasic, ""}, ClaimCase{"wexel", image_wexel, ""},
+                    ClaimCase{"random1", image_random1, ""},
+                    ClaimCase{"random2", image_random2, ""}, ClaimCase{"blank", image_blank, ""},
+                    ClaimCase{"zeros", image_zeros, ""},
+                    ClaimCase{"n88_copy_differs", image_n88_copy_differs, "n88basic"},
+                    ClaimCase{"n88_copies_unread", image_n88_copies_unread, ""},
+                    ClaimCase{"n88_system_free", image_n88_system_free, ""},
+                    ClaimCase{"n88_fat_random", image_n88_fat_random, ""},
+                    ClaimCase{"fbasic_fat_random", image_fbasic_fat_random, ""},
+                    ClaimCase{"fbasic_no_id", image_fbasic_no_id, ""},
+                    ClaimCase{"fbasic_bad_type", image_fbasic_bad_type, ""},
+                    ClaimCase{"n88_entry_on_free", image_n88_entry_on_free, ""},
+                    ClaimCase{"n88_mark_past_cluster", image_n88_mark_past_cluster, ""}),
     [](const testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
 
 // Every file listed with its name, type and used sectors' length, and
@@ -295,7 +349,7 @@ TEST(N88Basic, NamesTypesAndDeletedEntries)
 {
     BasicDisk built(BasicSystem::kN88Basic2D);
     built.addFile("PROG  BAS", Bytes(10, 1), 0x80);
-    built.addFile("TEXT  TXT", Bytes(10, 2), 0x00 | 0x10);
+    built.addFile("TEXT  TXT", Bytes(10, 2), 0x10);  // ASCII, write-protected
     built.addFile("\xB6\xC5    DAT", Bytes(10, 3), 0x01 | 0x20);
     built.addFile("GONE", Bytes(10, 4));
     built.entry(3)[0] = 0x00;
@@ -430,7 +484,7 @@ TEST_P(Hostile, EndsTheFileWhereItsDamageIs)
 
 std::int64_t clusterBytes(BasicSystem system)
 {
-    return d88test::basicLayout(system).clusterSectors * 256;
+    return static_cast<std::int64_t>(d88test::basicLayout(system).clusterSectors) * 256;
 }
 
 std::vector<HostileCase> hostileCases()
