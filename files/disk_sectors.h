@@ -1,10 +1,10 @@
 // The selected disk's sectors as a file system reads them: by ID, with
 // what the image says of each (missing, short, stored with a read error or
 // a deleted-data mark). A track's records are walked by the reader's own
-// walk and kept, the last few tracks' (a file system's reads go from one
-// track to the next, back to its own track now and then); a sector's bytes
-// are then read by its place in the track, the record the reader's
-// readSector would match. Small enough for the stack.
+// walk and kept, for the few tracks read last; a sector's bytes are then
+// read by its place in the track, the record the reader's readSector
+// would match. The object is small enough for any stack (some 13 KiB):
+// a file system's reads keep to a few tracks at a time.
 #ifndef WEXELCUT_FILES_DISK_SECTORS_H
 #define WEXELCUT_FILES_DISK_SECTORS_H
 
@@ -37,9 +37,8 @@ public:
     // track 2 * c + h.
     SectorRead read(int c, int h, int r, int n, std::uint8_t* dest, int capacity);
 
-    // What read would say of the same sector's first `size` bytes, from the
-    // records' headers alone: no data is read (but past the records kept,
-    // where the reader's match must read them).
+    // What reading `size` bytes of the sector would give, without its
+    // bytes: bytes the count the image holds.
     SectorRead probe(int c, int h, int r, int n, int size);
 
     // The D88 track of a cylinder and head.
@@ -47,17 +46,18 @@ public:
 
     D88Image& image() { return disk; }
 
-    // Each track's records kept, at most this many; a later record of the
-    // same ID is read by the reader's own match.
-    static constexpr int kKeptRecords = 128;
-    // The tracks kept at once.
-    static constexpr int kKeptTracks = 4;
+    // A track's records kept, at most this many (a later record is read by
+    // the reader's own match), for this many tracks, the least recently
+    // read given up first.
+    static constexpr int kKeptRecords = 64;
+    static constexpr int kKeptTracks = 8;
 
 private:
     struct Track {
-        int track;  // -1: none yet
+        int track;  // -1: none
         bool full;
         int count;
+        std::uint32_t used;  // when it was last read
         SectorRecord records[kKeptRecords];
     };
 
@@ -65,7 +65,7 @@ private:
 
     D88Image& disk;
     Track tracks[kKeptTracks];
-    int nextSlot;
+    std::uint32_t clock = 0;
 };
 
 #endif

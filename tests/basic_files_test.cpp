@@ -113,9 +113,9 @@ struct ClaimCase {
     const char* expected;
 };
 
-class Claims : public testing::TestWithParam<ClaimCase> {};
+class ByteFatClaims : public testing::TestWithParam<ClaimCase> {};
 
-TEST_P(Claims, ExactlyTheDisksOwnSystemClaimsIt)
+TEST_P(ByteFatClaims, ExactlyTheDisksOwnSystemClaimsIt)
 {
     EXPECT_EQ(claims(GetParam().image()), GetParam().expected);
 }
@@ -272,7 +272,7 @@ Bytes image_n88_mark_past_cluster()
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Disks, Claims,
+    Disks, ByteFatClaims,
     testing::Values(ClaimCase{"n88_2d", image_n88_2d, "n88basic"},
                     ClaimCase{"n88_2dd", image_n88_2dd, "n88basic"},
                     ClaimCase{"n88_2hd", image_n88_2hd, "n88basic"},
@@ -297,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Every file listed with its name, type and used sectors' length, and
 // read back as stored: its bytes, then the last sector's rest as the disk
 // holds it.
-class Listing : public testing::TestWithParam<BasicSystem> {};
+class ByteFatListing : public testing::TestWithParam<BasicSystem> {};
 
-TEST_P(Listing, ListsAndReadsEveryFile)
+TEST_P(ByteFatListing, ListsAndReadsEveryFile)
 {
     const BasicSystem system = GetParam();
     BasicDisk built(system);
@@ -341,7 +341,7 @@ TEST_P(Listing, ListsAndReadsEveryFile)
     EXPECT_EQ(fs->freeBytes, freeClusters * built.layout().clusterSectors * 256);
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, Listing,
+INSTANTIATE_TEST_SUITE_P(Systems, ByteFatListing,
                          testing::Values(BasicSystem::kN88Basic2D, BasicSystem::kN88Basic2DD,
                                          BasicSystem::kN88Basic2HD, BasicSystem::kFBasic2D));
 
@@ -434,7 +434,7 @@ TEST(FBasic, TypesAndFlags)
     EXPECT_EQ(fs->entries[2].size, 256);
 }
 
-// Hostile disks: each damages one file of a disk of three, which must end
+// ByteFatHostile disks: each damages one file of a disk of three, which must end
 // where the damage is, marked incomplete with the finding, while the
 // others stay whole.
 struct HostileCase {
@@ -446,9 +446,9 @@ struct HostileCase {
     int victim = 0;     // the file damaged
 };
 
-class Hostile : public testing::TestWithParam<HostileCase> {};
+class ByteFatHostile : public testing::TestWithParam<HostileCase> {};
 
-TEST_P(Hostile, EndsTheFileWhereItsDamageIs)
+TEST_P(ByteFatHostile, EndsTheFileWhereItsDamageIs)
 {
     const HostileCase& c = GetParam();
     BasicDisk built(c.system);
@@ -543,7 +543,7 @@ std::vector<HostileCase> hostileCases()
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, Hostile, testing::ValuesIn(hostileCases()),
+INSTANTIATE_TEST_SUITE_P(Disks, ByteFatHostile, testing::ValuesIn(hostileCases()),
                          [](const testing::TestParamInfo<HostileCase>& info) {
                              return std::string(info.param.name);
                          });
