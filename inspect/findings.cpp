@@ -249,6 +249,28 @@ const FindingRow kRows[] = {
      "its long name's checksum {stored:x2} is not its short name's {computed:x2}: the short name is used",
      "長い名前のチェックサム{stored:x2}が短い名前の{computed:x2}と違うため、短い名前を使います", Part::kNone,
      "a long name of another short name", "別の短い名前の長い名前"},
+
+    // N88-BASIC's and F-BASIC's own.
+    {Code::kN88FatCopies, "fatCopiesAgree", About::kFileSystem, Kind::kNote, {{"copies", kWide}, {"c", kWide}, {"h", kWide}}, 3,
+     "{copies} copies of the FAT on cylinder {c} side {h} agree",
+     "シリンダ{c}の{h}面にある{copies}つのFATの写しが一致しています", Part::kNone,
+     "FAT copies that agree", "一致するFATの写し"},
+    {Code::kN88SystemReserved, "systemTrackReserved", About::kFileSystem, Kind::kNote, {{"first", kWide}, {"last", kWide}}, 2,
+     "the FAT keeps clusters {first} to {last}, the system track's, reserved",
+     "FATがシステムトラックのクラスタ{first}から{last}を予約しています", Part::kNone,
+     "a reserved system track", "予約されたシステムトラック"},
+    {Code::kFBasicIdSector, "fbasicIdSector", About::kFileSystem, Kind::kNote, {}, 0,
+     "the ID sector begins with \"S\", as F-BASIC writes it",
+     "IDセクタがF-BASICの書くとおり\"S\"で始まります", Part::kNone,
+     "an F-BASIC ID sector", "F-BASICのIDセクタ"},
+    {Code::kFBasicFatHead, "fbasicFatHead", About::kFileSystem, Kind::kNote, {}, 0,
+     "the FAT's first five bytes are 0x00 and four 0xFF, as F-BASIC writes them",
+     "FATの最初の5バイトがF-BASICの書くとおり0x00と4つの0xFFです", Part::kNone,
+     "an F-BASIC FAT head", "F-BASICのFATの先頭"},
+    {Code::kLastMarkPastCluster, "lastMarkPastCluster", About::kFileEntry, Kind::kDamaged, {{"cluster", kWide}, {"mark", kWide}}, 2,
+     "its chain's cluster {cluster} has the last mark {mark:x2}, for more sectors than a cluster holds: it ends there",
+     "チェーンのクラスタ{cluster}の終端マーク{mark:x2}がクラスタのセクタ数を超えるため、そこで終わります", Part::kNone,
+     "a last mark past its cluster", "クラスタを超える終端マーク"},
 };
 // clang-format on
 static_assert(sizeof kRows / sizeof kRows[0] == kFindingCodes, "a row for every code");

@@ -81,6 +81,13 @@ enum class FindingCode : std::uint8_t {
     kChainPastSize,
     kDirectoryLoop,
     kLongNameChecksum,
+    // N88-BASIC's and F-BASIC's own: evidence, and a byte FAT's last mark
+    // past its cluster.
+    kN88FatCopies,
+    kN88SystemReserved,
+    kFBasicIdSector,
+    kFBasicFatHead,
+    kLastMarkPastCluster,
     kCount,
 };
 constexpr int kFindingCodes = static_cast<int>(FindingCode::kCount);
