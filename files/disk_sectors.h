@@ -35,6 +35,10 @@ public:
     // track 2 * c + h.
     SectorRead read(int c, int h, int r, int n, std::uint8_t* dest, int capacity);
 
+    // What read would say of `size` bytes of that sector, from the records
+    // kept and without reading its data (past the records kept, by a read).
+    SectorRead check(int c, int h, int r, int n, int size);
+
     // The D88 track of a cylinder and head.
     static int trackOf(int c, int h) { return 2 * c + h; }
 
@@ -53,6 +57,10 @@ private:
     };
 
     const Track& walked(int track);
+    // The kept record of that ID on its track, or null; `kept` is set to
+    // the track.
+    const SectorRecord* find(int c, int h, int r, int n, const Track*& kept, int& index);
+    static SectorState stateOf(const SectorRecord& record, int bytes, int size);
 
     D88Image& disk;
     Track tracks[kTrackCount];
