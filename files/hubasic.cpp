@@ -14,6 +14,7 @@
 //   0x1E  start cluster, its low 7 bits; 0x1F the bits above them
 #include "files/hubasic.h"
 
+#include "files/host_name.h"
 #include "files/hubasic_fat.h"
 #include "files/hubasic_listing.h"
 
