@@ -32,8 +32,8 @@ const Layout* layoutOfDisk(DiskSectors& sectors)
     if (sectors.check(0, 0, 1, kSizeCode, kSectorSize).state == SectorState::kMissing) {
         return nullptr;
     }
-    const bool longTrack =
-        sectors.check(0, 0, kLongTrackRecord, kSizeCode, kSectorSize).state != SectorState::kMissing;
+    const bool longTrack = sectors.check(0, 0, kLongTrackRecord, kSizeCode, kSectorSize).state !=
+                           SectorState::kMissing;
     const bool past2D =
         sectors.check(kPast2DCylinder, 0, 1, kSizeCode, kSectorSize).state != SectorState::kMissing;
     const Layout* rows = layouts();

@@ -91,9 +91,10 @@ FileEntry parseEntry(const std::uint8_t* raw, int parent, char* name)
     entry.storedSize = kNameSize + kExtensionSize;
     std::strncpy(entry.type, typeOf(mode), kFileTypeSize - 1);
     entry.attributes = mode;
-    entry.flags = static_cast<std::uint16_t>(((mode & kModeReadOnly) != 0 ? kFlagReadOnly : 0) |
-                                             ((mode & kModeHidden) != 0 ? kFlagHidden : 0) |
-                                             (raw[kPasswordOffset] != kNoPassword ? kFlagProtected : 0));
+    entry.flags =
+        static_cast<std::uint16_t>(((mode & kModeReadOnly) != 0 ? kFlagReadOnly : 0) |
+                                   ((mode & kModeHidden) != 0 ? kFlagHidden : 0) |
+                                   (raw[kPasswordOffset] != kNoPassword ? kFlagProtected : 0));
     entry.deleted = mode == kModeDeleted;
     entry.directory = !entry.deleted && (mode & kModeDirectory) != 0;
     entry.size = readLe16(raw + kSizeOffset);

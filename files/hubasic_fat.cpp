@@ -18,8 +18,14 @@ constexpr int kHeads = 2;
 
 }  // namespace
 
-const Layout* layouts() { return kLayouts; }
-int layoutCount() { return static_cast<int>(sizeof kLayouts / sizeof kLayouts[0]); }
+const Layout* layouts()
+{
+    return kLayouts;
+}
+int layoutCount()
+{
+    return static_cast<int>(sizeof kLayouts / sizeof kLayouts[0]);
+}
 
 FileGeometry geometryOf(const Layout& layout)
 {
@@ -65,9 +71,15 @@ EntryKind Fat::kind(int cluster) const
     return (entry & kEndMask) == kEndMark ? EntryKind::kEnd : EntryKind::kBad;
 }
 
-int Fat::next(int cluster) const { return (low[cluster] & kLowBits) | (high[cluster] << kHighShift); }
+int Fat::next(int cluster) const
+{
+    return (low[cluster] & kLowBits) | (high[cluster] << kHighShift);
+}
 
-int Fat::usedSectors(int cluster) const { return (low[cluster] & kLastSectorMask) + 1; }
+int Fat::usedSectors(int cluster) const
+{
+    return (low[cluster] & kLastSectorMask) + 1;
+}
 
 bool readFat(DiskSectors& sectors, const Layout& layout, Fat& fat)
 {

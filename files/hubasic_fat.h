@@ -77,7 +77,7 @@ struct Fat {
     std::uint8_t high[kMaxClusters];
 
     EntryKind kind(int cluster) const;
-    int next(int cluster) const;      // for kNext
+    int next(int cluster) const;         // for kNext
     int usedSectors(int cluster) const;  // for kEnd: 1 to 16
 };
 
@@ -100,7 +100,7 @@ using ClusterStep = bool (*)(void* context, int cluster, int usedSectors);
 
 struct ChainWalk {
     ChainEnd end;
-    int at;  // the cluster it ended at: the one refused, or the last read
+    int at;                // the cluster it ended at: the one refused, or the last read
     std::int64_t sectors;  // the used sectors of the clusters stepped
 };
 

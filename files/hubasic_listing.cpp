@@ -78,7 +78,8 @@ bool stepEntry(void* context, int cluster, int usedSectors)
         if (offset >= walk.limit) {
             break;
         }
-        const int bytes = static_cast<int>(std::min<std::int64_t>(kSectorSize, walk.limit - offset));
+        const int bytes =
+            static_cast<int>(std::min<std::int64_t>(kSectorSize, walk.limit - offset));
         const Place at = placeOf(lister.layout, cluster * kClusterSectors + i);
         const SectorRead read = lister.sectors.check(at.c, at.h, at.r, kSizeCode, kSectorSize);
         switch (read.state) {
@@ -121,8 +122,18 @@ void walkEntry(Lister& lister, int index)
         return;
     }
     const bool bySectors = entry.sizeFrom == SizeFrom::kSectors;
-    EntryWalk walk{lister, index, entry.directory, bySectors ? INT64_MAX : entry.size, 0, 0,
-                   Stop::kNone, -1, {}, {}, {}, {}};
+    EntryWalk walk{lister,
+                   index,
+                   entry.directory,
+                   bySectors ? INT64_MAX : entry.size,
+                   0,
+                   0,
+                   Stop::kNone,
+                   -1,
+                   {},
+                   {},
+                   {},
+                   {}};
     const ChainWalk chain = walkChain(lister.fat, entry.first, stepEntry, &walk);
     const std::int64_t chainBytes = chain.sectors * kSectorSize;
     const std::int64_t clusters = lister.layout.clusters;
@@ -132,7 +143,9 @@ void walkEntry(Lister& lister, int index)
     case ChainEnd::kLeavesDisk:
         addFileFinding(fs, index, FindingCode::kChainLeavesDisk, {chain.at, clusters - 1});
         break;
-    case ChainEnd::kFree: addFileFinding(fs, index, FindingCode::kChainUnused, {chain.at, 0}); break;
+    case ChainEnd::kFree:
+        addFileFinding(fs, index, FindingCode::kChainUnused, {chain.at, 0});
+        break;
     case ChainEnd::kReserved:
         addFileFinding(fs, index, FindingCode::kChainUnused, {chain.at, 1});
         break;
@@ -153,16 +166,17 @@ void walkEntry(Lister& lister, int index)
     if (bySectors) {
         entry.size = chainBytes;
     } else if (chain.end == ChainEnd::kEndMark) {
-        const std::int64_t needed = std::max<std::int64_t>(1, (entry.size + kClusterBytes - 1) / kClusterBytes);
+        const std::int64_t needed =
+            std::max<std::int64_t>(1, (entry.size + kClusterBytes - 1) / kClusterBytes);
         if (entry.size > chainBytes) {
             addFileFinding(fs, index, FindingCode::kSizePastChain, {entry.size, chainBytes});
         } else if (walk.clusters > needed) {
             addFileFinding(fs, index, FindingCode::kChainPastSize, {walk.clusters, needed});
         }
     }
-    const bool whole = bySectors ? chain.end == ChainEnd::kEndMark : chainBytes >= entry.size;
-    entry.complete = whole && walk.missing.sectors == 0 && walk.status.sectors == 0 &&
-                     walk.cut.sectors == 0;
+    // A chain that fails fails its file, even past the bytes its size takes.
+    entry.complete = chain.end == ChainEnd::kEndMark && chainBytes >= entry.size &&
+                     walk.missing.sectors == 0 && walk.status.sectors == 0 && walk.cut.sectors == 0;
 }
 
 // A directory's entries, sector by sector, to its end mark.
@@ -314,7 +328,8 @@ bool stepRead(void* context, int cluster, int usedSectors)
     std::uint8_t bytes[kSectorSize];
     for (int i = 0; i < usedSectors && read.handed < read.size; ++i) {
         const Place at = placeOf(read.layout, cluster * kClusterSectors + i);
-        const int wanted = static_cast<int>(std::min<std::int64_t>(kSectorSize, read.size - read.handed));
+        const int wanted =
+            static_cast<int>(std::min<std::int64_t>(kSectorSize, read.size - read.handed));
         const SectorRead got = read.sectors.read(at.c, at.h, at.r, kSizeCode, bytes, wanted);
         // What the image lacks of it is given as zeros, at its place in the file.
         std::memset(bytes + got.bytes, 0, static_cast<std::size_t>(wanted - got.bytes));

@@ -98,7 +98,8 @@ int HuDisk::addFile(int directory, int index, const EntryFields& fields, const B
         stored.size = static_cast<int>(content.size());
     }
     putEntry(directory, index, stored, first);
-    const int sectors = std::max<int>(1, static_cast<int>((content.size() + kSector - 1) / kSector));
+    const int sectors =
+        std::max<int>(1, static_cast<int>((content.size() + kSector - 1) / kSector));
     const int clusters = (sectors + kClusterSectors - 1) / kClusterSectors;
     std::copy(content.begin(), content.end(), sector(sectorOf(first)));
     for (int i = 0; i < clusters - 1; ++i) {
@@ -134,7 +135,8 @@ d88test::Disk HuDisk::disk() const
             s.h = static_cast<std::uint8_t>(t % 2);
             s.r = static_cast<std::uint8_t>(r);
             s.n = 1;
-            const std::size_t at = (static_cast<std::size_t>(t) * shape.sectorsPerTrack + r - 1) * kSector;
+            const std::size_t at =
+                (static_cast<std::size_t>(t) * shape.sectorsPerTrack + r - 1) * kSector;
             s.data.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
                           data.begin() + static_cast<std::ptrdiff_t>(at + kSector));
             track.push_back(s);
