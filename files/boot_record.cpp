@@ -30,7 +30,9 @@ bool readBootRecord(D88Image& image, BootRecord& out)
     out.flag = raw[hubasic::kModeOffset];
     std::memcpy(out.stored, raw + hubasic::kNameOffset, kBootNameSize);
     int nameBytes = kBootNameSize;
-    while (nameBytes > 0 && out.stored[nameBytes - 1] == hubasic::kPad) {
+    // Padded with spaces, or by some tools with NULs.
+    while (nameBytes > 0 &&
+           (out.stored[nameBytes - 1] == hubasic::kPad || out.stored[nameBytes - 1] == 0)) {
         --nameBytes;
     }
     decodeJisX0201(out.stored, nameBytes, out.name, static_cast<int>(sizeof out.name));
