@@ -196,7 +196,7 @@ bool readDirectorySector(DirectoryRead& read, int sector)
         return true;  // said of the directory's own entry; the next sector may hold more
     }
     for (int i = 0; i < kEntriesPerSector; ++i) {
-        const std::uint8_t* raw = bytes + i * kEntrySize;
+        const std::uint8_t* raw = bytes + static_cast<std::ptrdiff_t>(i) * kEntrySize;
         if (raw[kModeOffset] == kModeEnd) {
             read.ended = true;
             return false;
@@ -260,14 +260,16 @@ int rootEntriesInUse(DiskSectors& sectors, const Layout& layout)
             return -1;
         }
         for (int i = 0; i < kEntriesPerSector; ++i) {
-            const std::uint8_t* raw = bytes + i * kEntrySize;
+            const std::uint8_t* raw = bytes + static_cast<std::ptrdiff_t>(i) * kEntrySize;
             if (raw[kModeOffset] == kModeEnd) {
                 return inUse;
             }
             if (!entryParses(raw)) {
                 return -1;
             }
-            inUse += raw[kModeOffset] != kModeDeleted;
+            if (raw[kModeOffset] != kModeDeleted) {
+                ++inUse;
+            }
         }
     }
     return inUse;
@@ -282,7 +284,9 @@ bool listDisk(DiskSectors& sectors, const Layout& layout, FileSystem& fs)
     std::fill(lister.owner, lister.owner + kMaxClusters, -1);
     std::int64_t free = 0;
     for (int i = layout.reserved; i < layout.clusters; ++i) {
-        free += lister.fat.kind(i) == EntryKind::kFree;
+        if (lister.fat.kind(i) == EntryKind::kFree) {
+            ++free;
+        }
     }
     fs.freeBytes = free * kClusterBytes;
     for (int c = 0; c < layout.reserved; ++c) {

@@ -21,7 +21,7 @@ int rootEntriesInUse(DiskSectors& sectors, const Layout& layout);
 
 bool listDisk(DiskSectors& sectors, const Layout& layout, FileSystem& fs);
 
-std::int64_t readEntry(DiskSectors& sectors, const Layout& layout, FileSystem& fs, int entry,
+std::int64_t readEntry(DiskSectors& sectors, const Layout& layout, FileSystem& fs, int index,
                        FileBytes bytes, void* context, FileSectorVisit visit, void* visitContext);
 
 }  // namespace hubasic

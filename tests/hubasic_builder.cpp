@@ -71,7 +71,7 @@ void HuDisk::setFatEnd(int cluster, int usedSectors)
 
 void HuDisk::putEntry(int directory, int index, const EntryFields& fields, int first)
 {
-    std::uint8_t* e = sector(directory) + index * kEntrySize;
+    std::uint8_t* e = sector(directory) + static_cast<std::ptrdiff_t>(index) * kEntrySize;
     std::fill_n(e, kEntrySize, 0);
     e[0] = fields.mode;
     std::fill_n(e + 1, 16, 0x20);

@@ -44,7 +44,7 @@ HuDisk baseDisk()
 // The 32 bytes of root entry `index` of a disk.
 std::uint8_t* rootEntry(HuDisk& disk, int index)
 {
-    return disk.sector(disk.rootSector()) + 32 * index;
+    return disk.sector(disk.rootSector()) + static_cast<std::ptrdiff_t>(32) * index;
 }
 
 struct Hostile {

@@ -215,7 +215,9 @@ const NotHuBasic kNotHuBasic[] = {
     {"FirstReservedNotOne", [] { return withFat([](HuDisk& d) { d.setFatByte(0, 0x02); }); }},
     {"SecondReservedNotEnd", [] { return withFat([](HuDisk& d) { d.setFatByte(1, 0x00); }); }},
     {"DirectoryEntryWithNoType",
-     [] { return withFat([](HuDisk& d) { d.sector(d.rootSector())[32 * 6] = 0x30; }); }},
+     [] {
+         return withFat([](HuDisk& d) { d.sector(d.rootSector())[std::size_t{32} * 6] = 0x30; });
+     }},
     {"FatSectorMissing",
      [] {
          HuDisk disk(hutest::layout("2D"));

@@ -40,6 +40,7 @@ std::vector<FindingCode> findingCodes(const FileSystem& fs, int entry)
 {
     std::vector<FindingCode> out;
     const FileEntry& e = fs.entries[entry];
+    out.reserve(static_cast<std::size_t>(e.findingCount));
     for (int i = 0; i < e.findingCount; ++i) {
         out.push_back(fs.findings[e.firstFinding + i].finding.code);
     }
