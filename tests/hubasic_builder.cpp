@@ -26,12 +26,13 @@ const std::vector<Layout>& layouts()
 
 const Layout& layout(const std::string& name)
 {
-    for (const Layout& row : layouts()) {
-        if (name == row.name) {
-            return row;
-        }
+    const auto& rows = layouts();
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const Layout& each) { return name == each.name; });
+    if (row == rows.end()) {
+        throw std::invalid_argument(name);
     }
-    throw std::invalid_argument(name);
+    return *row;
 }
 
 HuDisk::HuDisk(const Layout& layout)
@@ -98,14 +99,13 @@ int HuDisk::addFile(int directory, int index, const EntryFields& fields, const B
         stored.size = static_cast<int>(content.size());
     }
     putEntry(directory, index, stored, first);
-    const int sectors =
-        std::max<int>(1, static_cast<int>((content.size() + kSector - 1) / kSector));
-    const int clusters = (sectors + kClusterSectors - 1) / kClusterSectors;
+    const int used = std::max<int>(1, static_cast<int>((content.size() + kSector - 1) / kSector));
+    const int clusters = (used + kClusterSectors - 1) / kClusterSectors;
     std::copy(content.begin(), content.end(), sector(sectorOf(first)));
     for (int i = 0; i < clusters - 1; ++i) {
         setNext(first + i, first + i + 1);
     }
-    setFatEnd(first + clusters - 1, sectors - (clusters - 1) * kClusterSectors);
+    setFatEnd(first + clusters - 1, used - (clusters - 1) * kClusterSectors);
     return first + clusters;
 }
 

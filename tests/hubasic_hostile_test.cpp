@@ -26,7 +26,7 @@ constexpr int kD = 2;
 
 HuDisk baseDisk()
 {
-    HuDisk disk(hutest::layout("2D"));
+    HuDisk disk{hutest::layout("2D")};
     const int root = disk.rootSector();
     EntryFields a;
     a.name = "A";
@@ -173,7 +173,7 @@ TEST(HuBasicHostileBytes, AMissingSectorIsZerosAtItsPlaceAndItsBytesAreSaid)
 
 TEST(HuBasicHostileBytes, ADirectoryOf0xFFBytesHoldsNothing)
 {
-    HuDisk disk(hutest::layout("2D"));
+    HuDisk disk{hutest::layout("2D")};
     const int sub = disk.addDirectory(disk.rootSector(), 0, "EMPTY", 2);
     std::fill_n(disk.sector(sub), 4096, 0xFF);
     OpenImage image(disk.image());
@@ -185,7 +185,7 @@ TEST(HuBasicHostileBytes, ADirectoryOf0xFFBytesHoldsNothing)
 // entry on it: the work stays in proportion to the disk.
 TEST(HuBasicHostileBytes, EveryEntryOnOneLoopingChain)
 {
-    HuDisk disk(hutest::layout("2D"));
+    HuDisk disk{hutest::layout("2D")};
     for (int c = 2; c < 80; ++c) {
         disk.setNext(c, c + 1 < 80 ? c + 1 : 2);
     }
@@ -220,7 +220,7 @@ const Named kNamed[] = {
 
 TEST(HuBasicNames, HostPathsAreSafe)
 {
-    HuDisk disk(hutest::layout("2D"));
+    HuDisk disk{hutest::layout("2D")};
     int cluster = 2;
     int index = 0;
     for (const Named& named : kNamed) {

@@ -77,7 +77,7 @@ class HuBasicLayouts : public testing::TestWithParam<hutest::Layout> {};
 
 TEST_P(HuBasicLayouts, ListsEveryEntryAsStored)
 {
-    HuDisk disk(GetParam());
+    HuDisk disk{GetParam()};
     const Written written = fill(disk);
     OpenImage image(disk.image());
     ASSERT_EQ(hutest::found(image), FileSystemType::kHuBasic);
@@ -129,7 +129,7 @@ TEST_P(HuBasicLayouts, ListsEveryEntryAsStored)
 
 TEST_P(HuBasicLayouts, ReadsEachFileAsItsChainHoldsIt)
 {
-    HuDisk disk(GetParam());
+    HuDisk disk{GetParam()};
     const Written written = fill(disk);
     OpenImage image(disk.image());
     ASSERT_EQ(hutest::found(image), FileSystemType::kHuBasic);
@@ -167,7 +167,7 @@ TEST_P(HuBasicLayouts, ReadsEachFileAsItsChainHoldsIt)
 
 TEST_P(HuBasicLayouts, AnEmptyDiskIsOneWithAllItsClustersFree)
 {
-    HuDisk disk(GetParam());
+    HuDisk disk{GetParam()};
     OpenImage image(disk.image());
     ASSERT_EQ(hutest::found(image), FileSystemType::kHuBasic);
     EXPECT_EQ(hutest::model().entryCount, 0);
@@ -188,7 +188,7 @@ struct NotHuBasic {
 
 Bytes withFat(void (*change)(HuDisk&))
 {
-    HuDisk disk(hutest::layout("2D"));
+    HuDisk disk{hutest::layout("2D")};
     fill(disk);
     change(disk);
     return disk.image();
@@ -206,7 +206,7 @@ const NotHuBasic kNotHuBasic[] = {
      }},
     {"ZeroedDisk",
      [] {
-         HuDisk disk(hutest::layout("2D"));
+         HuDisk disk{hutest::layout("2D")};
          std::fill(disk.sectors().begin(), disk.sectors().end(), 0);
          return disk.image();
      }},
@@ -220,21 +220,21 @@ const NotHuBasic kNotHuBasic[] = {
      }},
     {"FatSectorMissing",
      [] {
-         HuDisk disk(hutest::layout("2D"));
+         HuDisk disk{hutest::layout("2D")};
          d88test::Disk d88 = disk.disk();
          d88.tracks[0].erase(d88.tracks[0].begin() + 14);
          return d88.bytes();
      }},
     {"FatSectorWithError",
      [] {
-         HuDisk disk(hutest::layout("2D"));
+         HuDisk disk{hutest::layout("2D")};
          d88test::Disk d88 = disk.disk();
          d88.tracks[0][14].status = 0xB0;
          return d88.bytes();
      }},
     {"SectorsOf512Bytes",
      [] {
-         HuDisk disk(hutest::layout("2D"));
+         HuDisk disk{hutest::layout("2D")};
          d88test::Disk d88 = disk.disk();
          for (auto& [index, track] : d88.tracks) {
              for (d88test::Sector& s : track) {
@@ -248,7 +248,7 @@ const NotHuBasic kNotHuBasic[] = {
     // track holds no Hu-BASIC FAT.
     {"AnotherSystemsDisk",
      [] {
-         HuDisk disk(hutest::layout("2D"));
+         HuDisk disk{hutest::layout("2D")};
          std::fill(disk.sectors().begin(), disk.sectors().end(), 0xE5);
          const std::uint8_t boot[] = {0xEB, 0x3C, 0x90, 'M',  'S',  'D',  'O',  'S',  '5',  '.',
                                       '0',  0x00, 0x01, 0x04, 0x01, 0x00, 0x02, 0x70, 0x00, 0x00,
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, NotTakenForHuBasic, testing::ValuesIn(kNotHuBasi
 
 TEST(X1BootRecord, ShowsTheIplRecordsFields)
 {
-    HuDisk disk(hutest::layout("2D"));
+    HuDisk disk{hutest::layout("2D")};
     const std::uint8_t record[32] = {0x01, 'X',  '1',  ' ',  0xB9, 0xDE, 0xB0, 0xD1,
                                      ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  'S',  'y',
                                      's',  0x20, 0x00, 0x30, 0x00, 0x40, 0x10, 0x40,
@@ -304,7 +304,7 @@ TEST(X1BootRecord, TheWexelDisksBootSectorHoldsOne)
 
 TEST(X1BootRecord, NoneWithoutTheSystemExtension)
 {
-    HuDisk disk(hutest::layout("2D"));
+    HuDisk disk{hutest::layout("2D")};
     std::memcpy(disk.sector(0) + 1, "NAME         SYS", 16);
     OpenImage image(disk.image());
     BootRecord boot;
