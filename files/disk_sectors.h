@@ -1,8 +1,10 @@
 // The selected disk's sectors as a file system reads them: by ID, with
 // what the image says of each (missing, short, stored with a read error or
-// a deleted-data mark). Each track's records are walked once, by the
-// reader's own walk, and kept; a sector's bytes are then read by its place
-// in the track, the record the reader's readSector would match.
+// a deleted-data mark). A track's records are walked by the reader's own
+// walk and kept, for the few tracks read last; a sector's bytes are then
+// read by its place in the track, the record the reader's readSector
+// would match. The object is small enough for any stack (some 13 KiB):
+// a file system's reads keep to a few tracks at a time.
 #ifndef WEXELCUT_FILES_DISK_SECTORS_H
 #define WEXELCUT_FILES_DISK_SECTORS_H
 
@@ -35,35 +37,35 @@ public:
     // track 2 * c + h.
     SectorRead read(int c, int h, int r, int n, std::uint8_t* dest, int capacity);
 
-    // What read would say of `size` bytes of that sector, from the records
-    // kept and without reading its data (past the records kept, by a read).
-    SectorRead check(int c, int h, int r, int n, int size);
+    // What reading `size` bytes of the sector would give, without its
+    // bytes: bytes the count the image holds.
+    SectorRead probe(int c, int h, int r, int n, int size);
 
     // The D88 track of a cylinder and head.
     static int trackOf(int c, int h) { return 2 * c + h; }
 
     D88Image& image() { return disk; }
 
-    // Each track's records kept, at most this many; a later record of the
-    // same ID is read by the reader's own match.
-    static constexpr int kKeptRecords = 128;
+    // A track's records kept, at most this many (a later record is read by
+    // the reader's own match), for this many tracks, the least recently
+    // read given up first.
+    static constexpr int kKeptRecords = 64;
+    static constexpr int kKeptTracks = 8;
 
 private:
     struct Track {
-        bool walked;
+        int track;  // -1: none
         bool full;
         int count;
+        std::uint32_t used;  // when it was last read
         SectorRecord records[kKeptRecords];
     };
 
     const Track& walked(int track);
-    // The kept record of that ID on its track, or null; `kept` is set to
-    // the track.
-    const SectorRecord* find(int c, int h, int r, int n, const Track*& kept, int& index);
-    static SectorState stateOf(const SectorRecord& record, int bytes, int size);
 
     D88Image& disk;
-    Track tracks[kTrackCount];
+    Track tracks[kKeptTracks];
+    std::uint32_t clock = 0;
 };
 
 #endif

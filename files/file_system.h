@@ -134,6 +134,11 @@ struct HostNameSlot {
     std::uint32_t generation;
 };
 
+// The allocation table as the module read it (a FAT's entries), and the
+// entry whose chain holds each cluster, -1 for none: a file's read walks
+// its chain again as the listing did, with neither read again.
+constexpr int kMaxAllocation = 4096;
+
 struct FileSystem {
     FileSystemType type;
     const char* title;  // "Hu-BASIC 2D", "FAT12 2HD"... the module's own words; null for none
@@ -148,6 +153,9 @@ struct FileSystem {
     bool full;  // entries, findings or text ran out: the listing is cut there
     char text[kFileTextSize];
     std::uint32_t textUsed;
+    std::uint16_t allocation[kMaxAllocation];
+    std::int16_t owners[kMaxAllocation];
+    int allocationCount;
     HostNameSlot hostNames[kHostNameSlots];
     std::uint32_t generation;
 };

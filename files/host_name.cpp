@@ -290,6 +290,7 @@ void clearFileSystem(FileSystem& fs)
     fs.findingCount = 0;
     fs.full = false;
     fs.textUsed = 0;
+    fs.allocationCount = 0;
     // A new generation frees every slot; once in 2^32 clears they are
     // emptied for real.
     if (++fs.generation == 0) {

@@ -29,18 +29,18 @@ constexpr int kPast2DCylinder = 40;
 
 const Layout* layoutOfDisk(DiskSectors& sectors)
 {
-    if (sectors.check(0, 0, 1, kSizeCode, kSectorSize).state == SectorState::kMissing) {
+    if (sectors.probe(0, 0, 1, kSizeCode, kSectorSize).state == SectorState::kMissing) {
         return nullptr;
     }
-    const bool longTrack = sectors.check(0, 0, kLongTrackRecord, kSizeCode, kSectorSize).state !=
+    const bool longTrack = sectors.probe(0, 0, kLongTrackRecord, kSizeCode, kSectorSize).state !=
                            SectorState::kMissing;
     const bool past2D =
-        sectors.check(kPast2DCylinder, 0, 1, kSizeCode, kSectorSize).state != SectorState::kMissing;
+        sectors.probe(kPast2DCylinder, 0, 1, kSizeCode, kSectorSize).state != SectorState::kMissing;
     const Layout* rows = layouts();
     const Layout& wanted = longTrack ? rows[2] : past2D ? rows[1] : rows[0];
     // Every sector of track 0 there, of 256 bytes.
     for (int r = 1; r <= wanted.sectorsPerTrack; ++r) {
-        if (sectors.check(0, 0, r, kSizeCode, kSectorSize).state == SectorState::kMissing) {
+        if (sectors.probe(0, 0, r, kSizeCode, kSectorSize).state == SectorState::kMissing) {
             return nullptr;
         }
     }
@@ -78,7 +78,7 @@ bool entriesValid(const Fat& fat)
 
 bool identifyHuBasic(D88Image& image, FileSystem& out)
 {
-    DiskSectors& sectors = sharedSectors(image);
+    DiskSectors sectors(image);
     const Layout* layout = layoutOfDisk(sectors);
     if (layout == nullptr) {
         return false;
@@ -109,7 +109,8 @@ bool listHuBasic(D88Image& image, FileSystem& fs)
     if (fs.type != FileSystemType::kHuBasic || layout == nullptr) {
         return false;
     }
-    return listDisk(sharedSectors(image), *layout, fs);
+    DiskSectors sectors(image);
+    return listDisk(sectors, *layout, fs);
 }
 
 std::int64_t readHuBasic(D88Image& image, FileSystem& fs, int entry, FileBytes bytes, void* context,
@@ -120,5 +121,6 @@ std::int64_t readHuBasic(D88Image& image, FileSystem& fs, int entry, FileBytes b
         entry >= fs.entryCount) {
         return 0;
     }
-    return readEntry(sharedSectors(image), *layout, fs, entry, bytes, context, visit, visitContext);
+    DiskSectors sectors(image);
+    return readEntry(sectors, *layout, fs, entry, bytes, context, visit, visitContext);
 }

@@ -79,6 +79,7 @@ FileDate parseDate(const std::uint8_t* bytes)
     out.day = static_cast<std::int8_t>(day);
     out.hour = static_cast<std::int8_t>(hour);
     out.minute = static_cast<std::int8_t>(minute);
+    out.second = 0;  // not kept: the minute's start
     return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "files/host_name.h"
 #include "files/hubasic_entry.h"
@@ -27,6 +26,7 @@ struct Lister {
     Fat fat;
     std::int32_t owner[kMaxClusters];  // the entry whose chain holds each cluster
     bool directory[kMaxClusters];      // a listed directory's cluster
+    std::int64_t unparsed;             // subdirectories' entries of no type, not listed
 };
 
 enum class Stop : std::uint8_t { kNone, kCrossLinked, kDirectoryLoop };
@@ -81,7 +81,7 @@ bool stepEntry(void* context, int cluster, int usedSectors)
         const int bytes =
             static_cast<int>(std::min<std::int64_t>(kSectorSize, walk.limit - offset));
         const Place at = placeOf(lister.layout, cluster * kClusterSectors + i);
-        const SectorRead read = lister.sectors.check(at.c, at.h, at.r, kSizeCode, kSectorSize);
+        const SectorRead read = lister.sectors.probe(at.c, at.h, at.r, kSizeCode, kSectorSize);
         switch (read.state) {
         case SectorState::kGood: break;
         case SectorState::kMissing:
@@ -201,6 +201,10 @@ bool readDirectorySector(DirectoryRead& read, int sector)
             read.ended = true;
             return false;
         }
+        if (!entryParses(raw)) {
+            ++lister.unparsed;
+            continue;
+        }
         char name[kDecodedNameSize];
         const FileEntry entry = parseEntry(raw, read.parent, name);
         const int index = addFileEntry(lister.fs, entry, name);
@@ -243,12 +247,6 @@ bool followed(const FileSystem& fs, int index)
 
 }  // namespace
 
-DiskSectors& sharedSectors(D88Image& image)
-{
-    alignas(DiskSectors) static unsigned char room[sizeof(DiskSectors)];
-    return *new (room) DiskSectors(image);
-}
-
 int rootEntriesInUse(DiskSectors& sectors, const Layout& layout)
 {
     int inUse = 0;
@@ -277,7 +275,7 @@ int rootEntriesInUse(DiskSectors& sectors, const Layout& layout)
 
 bool listDisk(DiskSectors& sectors, const Layout& layout, FileSystem& fs)
 {
-    Lister lister{sectors, layout, fs, {}, {}, {}};
+    Lister lister{sectors, layout, fs, {}, {}, {}, 0};
     if (!readFat(sectors, layout, lister.fat)) {
         return false;
     }
@@ -304,6 +302,9 @@ bool listDisk(DiskSectors& sectors, const Layout& layout, FileSystem& fs)
             DirectoryRead read{lister, i, false};
             walkChain(lister.fat, fs.entries[i].first, stepDirectory, &read);
         }
+    }
+    if (lister.unparsed > 0) {
+        addFileFinding(fs, -1, FindingCode::kEntriesUnparsed, {lister.unparsed});
     }
     return true;
 }

@@ -11,10 +11,6 @@
 
 namespace hubasic {
 
-// The module's sector reader, over the disk selected in `image` now, its
-// tracks not yet walked: fixed storage too large for a stack.
-DiskSectors& sharedSectors(D88Image& image);
-
 // The root directory's entries in use before its end mark; -1 where one
 // of its sectors is not there whole and good, or an entry does not parse.
 int rootEntriesInUse(DiskSectors& sectors, const Layout& layout);

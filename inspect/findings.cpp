@@ -178,6 +178,10 @@ const FindingRow kRows[] = {
      "the listing holds at most {most} entries with their names and findings: the rest not listed",
      "一覧にできるのは{most}個までのエントリとその名前、所見です: 残りは一覧にしません", Part::kNone,
      "a file system past what the listing holds", "一覧にしきれないファイルシステム"},
+    {Code::kEntriesUnparsed, "entriesUnparsed", About::kFileSystem, Kind::kDamaged, {{"entries", kWide}}, 1,
+     "{entries} directory entr{entries|ies|y|ies} that no system writes, not listed",
+     "どのシステムも書かない{entries}個のディレクトリエントリは一覧にしません", Part::kNone,
+     "directory entries that do not parse", "読めないディレクトリエントリ"},
 
     // A file's or a directory's: its chain and its sectors.
     {Code::kChainLoops, "chainLoops", About::kFileEntry, Kind::kDamaged, {{"cluster", kWide}}, 1,

@@ -64,6 +64,7 @@ enum class FindingCode : std::uint8_t {
     kDirectoryParses,
     kFatCopyDiffers,
     kListingFull,
+    kEntriesUnparsed,
     // A file's or a directory's: where its chain or its sectors fail it.
     kChainLoops,
     kChainLeavesDisk,

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_systems.h"
+#include "files/boot_record.h"
+#include "inspect/boot_listing.h"
+#include "inspect/files_listing.h"
 #include "inspect/json_writer.h"
 #include "inspect/listing.h"
 
@@ -12,8 +16,9 @@ namespace {
 
 class JsonListing {
 public:
-    JsonListing(std::FILE* out, const char* path, int only, bool tracks)
-        : json(out), path(path), only(only), tracks(tracks)
+    JsonListing(std::FILE* out, D88Image& image, FileSystem& files, const char* path, int only,
+                bool tracks)
+        : json(out), image(image), files(files), path(path), only(only), tracks(tracks)
     {
     }
 
@@ -104,6 +109,19 @@ public:
         // Known once every track is walked: after them.
         if (tracks) {
             json.close(']');
+        }
+        // The X1's boot record and the disk's own file system, read once
+        // its tracks are listed.
+        BootRecord boot;
+        readBootRecord(image, boot);
+        if (!image.failed()) {
+            writeBootRecordJson(json, boot);
+        }
+        findFileSystem(image, files);
+        if (!image.failed()) {
+            writeFilesJson(json, files);
+        }
+        if (tracks) {
             json.key("findingCounts");
             json.open('{');
             for (int i = 0; i < disk.counts.count; ++i) {
@@ -195,20 +213,7 @@ public:
 
 private:
     // A finding's code, its words in English and its values by name.
-    void said(const Finding& finding)
-    {
-        const FindingRow& row = findingRow(finding.code);
-        json.field("code", row.code);
-        char words[kFindingWordsSize];
-        renderFinding(finding, Language::kEnglish, words, sizeof words);
-        json.field("message", words);
-        json.key("params");
-        json.open('{');
-        for (int i = 0; i < row.paramCount; ++i) {
-            json.field(row.params[i].name, finding.params[i]);
-        }
-        json.close('}');
-    }
+    void said(const Finding& finding) { writeFindingFields(json, finding); }
 
     void writeFindings(const Findings& findings)
     {
@@ -223,6 +228,8 @@ private:
     }
 
     JsonWriter json;
+    D88Image& image;
+    FileSystem& files;
     const char* path;
     const int only;
     const bool tracks;
@@ -238,7 +245,7 @@ bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey&
 bool writeJsonPart(std::FILE* out, D88Image& image, const char* path, Survey& survey, int disk,
                    bool tracks)
 {
-    JsonListing listing(out, path, disk, tracks);
+    JsonListing listing(out, image, survey.files, path, disk, tracks);
     surveyImage(image, survey, listing);
     return !listing.failed();
 }

@@ -1,0 +1,66 @@
+#include "inspect/boot_listing.h"
+
+namespace {
+
+constexpr std::uint8_t kBootable = 0x01;
+
+void dateText(const FileDate& d, char* text, int size)
+{
+    std::snprintf(text, static_cast<std::size_t>(size), "%04d-%02d-%02dT%02d:%02d:%02d", d.year,
+                  d.month, d.day, d.hour, d.minute, d.second);
+}
+
+}  // namespace
+
+void writeBootRecordText(std::FILE* out, const BootRecord& boot)
+{
+    if (!boot.present) {
+        return;
+    }
+    std::fprintf(out,
+                 "  boot record: X1 IPL \"%s\", flag 0x%02x (%s), %d byte%s from sector %d, "
+                 "load 0x%04x, exec 0x%04x",
+                 boot.name, boot.flag, boot.flag == kBootable ? "bootable" : "not bootable",
+                 static_cast<int>(boot.size), boot.size == 1 ? "" : "s",
+                 static_cast<int>(boot.startSector), static_cast<unsigned>(boot.loadAddress),
+                 static_cast<unsigned>(boot.execAddress));
+    if (boot.date.year >= 0) {
+        char text[32];
+        dateText(boot.date, text, static_cast<int>(sizeof text));
+        std::fprintf(out, ", %.10s %.8s", text, text + 11);
+    }
+    std::fputc('\n', out);
+}
+
+void writeBootRecordJson(JsonWriter& json, const BootRecord& boot)
+{
+    json.key("bootRecord");
+    if (!boot.present) {
+        json.null();
+        return;
+    }
+    json.open('{');
+    json.field("flag", boot.flag);
+    json.flag("bootable", boot.flag == kBootable);
+    json.key("name");
+    json.utf8(boot.name);
+    char hex[2 * kBootNameSize + 1];
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < kBootNameSize; ++i) {
+        hex[2 * i] = kHex[boot.stored[i] >> 4];
+        hex[2 * i + 1] = kHex[boot.stored[i] & 15];
+    }
+    hex[2 * kBootNameSize] = '\0';
+    json.field("nameBytes", hex);
+    json.field("password", boot.password);
+    json.field("size", boot.size);
+    json.field("loadAddress", boot.loadAddress);
+    json.field("execAddress", boot.execAddress);
+    json.field("startSector", boot.startSector);
+    if (boot.date.year >= 0) {
+        char text[32];
+        dateText(boot.date, text, static_cast<int>(sizeof text));
+        json.field("date", text);
+    }
+    json.close('}');
+}
