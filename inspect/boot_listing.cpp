@@ -12,26 +12,6 @@ void dateText(const FileDate& d, char* text, int size)
 
 }  // namespace
 
-void writeBootRecordText(std::FILE* out, const BootRecord& boot)
-{
-    if (!boot.present) {
-        return;
-    }
-    std::fprintf(out,
-                 "  boot record: X1 IPL \"%s\", flag 0x%02x (%s), %d byte%s from sector %d, "
-                 "load 0x%04x, exec 0x%04x",
-                 boot.name, boot.flag, boot.flag == kBootable ? "bootable" : "not bootable",
-                 static_cast<int>(boot.size), boot.size == 1 ? "" : "s",
-                 static_cast<int>(boot.startSector), static_cast<unsigned>(boot.loadAddress),
-                 static_cast<unsigned>(boot.execAddress));
-    if (boot.date.year >= 0) {
-        char text[32];
-        dateText(boot.date, text, static_cast<int>(sizeof text));
-        std::fprintf(out, ", %.10s %.8s", text, text + 11);
-    }
-    std::fputc('\n', out);
-}
-
 void writeBootRecordJson(JsonWriter& json, const BootRecord& boot)
 {
     json.key("bootRecord");

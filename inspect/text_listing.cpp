@@ -5,8 +5,6 @@
 
 #include "cli/shown.h"
 #include "files/file_systems.h"
-#include "files/boot_record.h"
-#include "inspect/boot_listing.h"
 #include "inspect/files_listing.h"
 #include "inspect/listing.h"
 
@@ -121,12 +119,7 @@ public:
             std::fputc('\n', out);
         }
         std::fprintf(out, "  absent tracks: %d\n", disk.absentTracks);
-        // The X1's boot record and the disk's own file system, where there
-        // are.
-        BootRecord boot;
-        if (readBootRecord(image, boot) && !image.failed()) {
-            writeBootRecordText(out, boot);
-        }
+        // The disk's own file system, when one is recognised.
         if (findFileSystem(image, files) && !image.failed()) {
             writeFilesText(out, files);
         }
