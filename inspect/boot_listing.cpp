@@ -26,11 +26,12 @@ void writeBootRecordJson(JsonWriter& json, const BootRecord& boot)
     json.utf8(boot.name);
     char hex[2 * kBootNameSize + 1];
     static const char kHex[] = "0123456789abcdef";
-    for (int i = 0; i < kBootNameSize; ++i) {
-        hex[2 * i] = kHex[boot.stored[i] >> 4];
-        hex[2 * i + 1] = kHex[boot.stored[i] & 15];
+    char* at = hex;
+    for (const std::uint8_t byte : boot.stored) {
+        *at++ = kHex[byte >> 4];
+        *at++ = kHex[byte & 15];
     }
-    hex[2 * kBootNameSize] = '\0';
+    *at = '\0';
     json.field("nameBytes", hex);
     json.field("password", boot.password);
     json.field("size", boot.size);
