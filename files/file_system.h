@@ -63,6 +63,25 @@ struct FileDate {
     std::int8_t second;
 };
 
+// The X1's IPL record, the first 32 bytes of a disk's boot sector (C 0,
+// H 0, R 1), where its extension is "Sys": the program the IPL ROM names
+// and loads from consecutive sectors. Its fields as the directory's
+// entries keep them (files/hubasic_entry.h), but the start: a logical
+// sector, not a cluster.
+constexpr int kBootNameSize = 13;
+struct BootRecord {
+    bool present;
+    std::uint8_t flag;  // 0x01: the IPL boots it
+    std::uint8_t stored[kBootNameSize];
+    char name[3 * kBootNameSize + 1];  // decoded as the directory's names, UTF-8
+    std::uint8_t password;             // 0x20: none
+    std::int32_t size;
+    std::int32_t loadAddress;
+    std::int32_t execAddress;
+    FileDate date;
+    std::int32_t startSector;
+};
+
 struct FileEntry {
     std::int32_t parent;  // the directory's entry, -1 for the root
     // Offsets into FileSystem::text of NUL-ended UTF-8: the stored name

@@ -271,6 +271,15 @@ const FindingRow kRows[] = {
      "its chain's cluster {cluster} has the last mark {mark:x2}, for more sectors than a cluster holds: it ends there",
      "チェーンのクラスタ{cluster}の終端マーク{mark:x2}がクラスタのセクタ数を超えるため、そこで終わります", Part::kNone,
      "a last mark past its cluster", "クラスタを超える終端マーク"},
+    // Hu-BASIC's evidence.
+    {Code::kHuBasicLayout, "huBasicLayout", About::kFileSystem, Kind::kNote, {{"sectors", kWide}, {"layout", kWide}}, 2,
+     "track 0 holds {sectors} sectors of 256 bytes numbered from 1, and the disk's tracks are Hu-BASIC's {layout|2D|2DD|2HD} layout",
+     "トラック0に1から番号の付いた256バイトのセクタが{sectors}個あり、ディスクのトラックがHu-BASICの{layout|2D|2DD|2HD}のレイアウトです", Part::kNone,
+     "a Hu-BASIC layout", "Hu-BASICのレイアウト"},
+    {Code::kHuBasicFatReserved, "huBasicFatReserved", About::kFileSystem, Kind::kNote, {{"sector", kWide}, {"reserved", kWide}}, 2,
+     "the FAT at sector {sector} marks the system's {reserved} clusters as Hu-BASIC writes them: 0x01, then 0x8F",
+     "セクタ{sector}のFATが、システムの{reserved}個のクラスタをHu-BASICの書き方(0x01、続いて0x8F)で示しています", Part::kNone,
+     "Hu-BASIC's reserved FAT entries", "Hu-BASICのFATの予約エントリ"},
 };
 // clang-format on
 static_assert(sizeof kRows / sizeof kRows[0] == kFindingCodes, "a row for every code");

@@ -88,6 +88,9 @@ enum class FindingCode : std::uint8_t {
     kFBasicIdSector,
     kFBasicFatHead,
     kLastMarkPastCluster,
+    // Hu-BASIC's own evidence.
+    kHuBasicLayout,
+    kHuBasicFatReserved,
     kCount,
 };
 constexpr int kFindingCodes = static_cast<int>(FindingCode::kCount);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "files/file_systems.h"
+#include "files/boot_record.h"
+#include "inspect/boot_listing.h"
 #include "inspect/files_listing.h"
 #include "inspect/json_writer.h"
 #include "inspect/listing.h"
@@ -108,7 +110,13 @@ public:
         if (tracks) {
             json.close(']');
         }
-        // The disk's own file system, read once its tracks are listed.
+        // The X1's boot record and the disk's own file system, read once
+        // its tracks are listed.
+        BootRecord boot;
+        readBootRecord(image, boot);
+        if (!image.failed()) {
+            writeBootRecordJson(json, boot);
+        }
         findFileSystem(image, files);
         if (!image.failed()) {
             writeFilesJson(json, files);

@@ -1,6 +1,7 @@
 // Disks of the byte-FAT BASICs built in memory for the tests, from a table
 // of layouts: N88-BASIC 2D, 2DD and 2HD, F-BASIC 2D, and a Hu-BASIC 2D
-// disk for the others to refuse. Files are laid in free clusters in order,
+// disk for the others to refuse (and Hu-BASIC's module, written apart, to
+// claim). Files are laid in free clusters in order,
 // their chains and directory entries written as each system writes them;
 // every byte can then be changed for a hostile case.
 #ifndef WEXELCUT_TESTS_BASIC_DISKS_H

@@ -17,7 +17,15 @@ const ToolCommand& command = toolUnderTest;
 
 // The Wexel disk with 32 KiB of zeros before each track, 2,970,288 bytes
 // in all: read 1 MiB at a time, a cut or a listing of it takes about ten
-// reads; through 4 KiB windows, a hundred and more.
+// reads; through 4 KiB windows, a hundred and more. A listing then looks
+// for the disk's file system on a few tracks, once the allowance for reading
+// ahead is spent read exactly as asked: a header and a byte a record.
+#ifdef LOOKS_FOR_FILE_SYSTEMS
+constexpr int kMostReads = 24 + 96;
+#else
+constexpr int kMostReads = 24;
+#endif
+
 TEST(Reads, ImageIsReadInLargePieces)
 {
     if (!faultsCanBeInjected(command)) {
@@ -30,7 +38,7 @@ TEST(Reads, ImageIsReadInLargePieces)
         countCalls(command, {image}, dir.path(), {"pread64"}, image);
     RecordProperty("reads", counts.at("pread64"));
     EXPECT_GT(counts.at("pread64"), 0);
-    EXPECT_LE(counts.at("pread64"), 24);
+    EXPECT_LE(counts.at("pread64"), kMostReads);
 }
 
 }  // namespace

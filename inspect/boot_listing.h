@@ -1,0 +1,14 @@
+// The X1's boot record (files/boot_record.h) in d88info's JSON: the disk's
+// "bootRecord" key.
+#ifndef WEXELCUT_INSPECT_BOOT_LISTING_H
+#define WEXELCUT_INSPECT_BOOT_LISTING_H
+
+#include <cstdio>
+
+#include "files/file_system.h"
+#include "inspect/json_writer.h"
+
+// "bootRecord": null, or its object.
+void writeBootRecordJson(JsonWriter& json, const BootRecord& boot);
+
+#endif
