@@ -128,10 +128,13 @@ bool randomPart(std::uint64_t& bits)
     return true;
 }
 
-// The name as the system takes it: on Windows UTF-16, whose values for the
-// names here (the cut table's, ASCII) are the same.
+// The name as the system takes it: on Windows the UTF-16 of its UTF-8.
 bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
 {
+#ifdef _WIN32
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, out,
+                               static_cast<int>(kTemporaryNameSize)) != 0;
+#else
     std::size_t i = 0;
     for (; name[i] != '\0'; ++i) {
         if (i + 1 >= kTemporaryNameSize) {
@@ -141,6 +144,7 @@ bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
     }
     out[i] = 0;
     return true;
+#endif
 }
 
 // What a file is, beside its names: a name that is the kept file leads to

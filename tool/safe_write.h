@@ -39,8 +39,8 @@ enum class Replaced {
     kKeptFile,  // the name is the file keepFile named
 };
 
-// Writes `length` bytes to the file `name` in the current directory, as
-// above. What cannot be written leaves nothing behind but, where the system
+// Writes `length` bytes to the file `name` (UTF-8) in the current
+// directory, as above. What cannot be written leaves nothing behind but, where the system
 // refuses to remove it (an append-only directory), its temporary file,
 // whose name is then in `leftBehind`; that is "" otherwise.
 Replaced replaceFile(const char* name, const std::uint8_t* data, std::size_t length,
