@@ -172,8 +172,8 @@ void writeFindings(std::FILE* out, const FileEntry& entry)
 {
     for (int i = 0; i < entry.findingCount; ++i) {
         char words[kFindingWordsSize];
-        renderFinding(fileSystem.findings[entry.firstFinding + i].finding, Language::kEnglish, words,
-                      sizeof words);
+        renderFinding(fileSystem.findings[entry.firstFinding + i].finding, Language::kEnglish,
+                      words, sizeof words);
         std::fputs(kGetWords.findingSeparator, out);
         std::fputs(words, out);
     }
@@ -246,8 +246,8 @@ bool entered(Destination& destination, const char* directories)
 enum class Taken { kWhole, kNot, kReadError };
 
 // Writes one file under its host path; kWhole when all of it was.
-Taken takeFile(D88Image& image, const FileSystemModule& module, Destination& destination,
-               int index, bool force)
+Taken takeFile(D88Image& image, const FileSystemModule& module, Destination& destination, int index,
+               bool force)
 {
     const FileEntry& entry = fileSystem.entries[index];
     const char* path = fileSystem.text + entry.path;

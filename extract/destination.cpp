@@ -64,9 +64,9 @@ bool validDate(const FileDate& date)
     constexpr int kSeconds = 60;
     const bool day = date.year >= kFirstYear && date.year <= kLastYear && date.month >= 1 &&
                      date.month <= kMonths && date.day >= 1 && date.day <= kDays;
-    const bool time = date.hour < 0 || (date.hour < kHours && date.minute >= 0 &&
-                                        date.minute < kMinutes && date.second >= 0 &&
-                                        date.second < kSeconds);
+    const bool time =
+        date.hour < 0 || (date.hour < kHours && date.minute >= 0 && date.minute < kMinutes &&
+                          date.second >= 0 && date.second < kSeconds);
     return day && time;
 }
 
@@ -93,9 +93,8 @@ bool Destination::open(const char* directory)
         return false;
     }
     const DWORD length = GetFullPathNameW(given, kHostPathSize, top, nullptr);
-    const DWORD attributes = length == 0 || length >= kHostPathSize
-                                 ? INVALID_FILE_ATTRIBUTES
-                                 : GetFileAttributesW(top);
+    const DWORD attributes =
+        length == 0 || length >= kHostPathSize ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(top);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         error = ENOENT;
         return false;
@@ -235,7 +234,8 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
             error = errno;
         }
         if (next < 0) {
-            outcome = error == ELOOP || error == ENOTDIR ? Entered::kNotDirectory : Entered::kFailed;
+            outcome =
+                error == ELOOP || error == ENOTDIR ? Entered::kNotDirectory : Entered::kFailed;
         }
         if (at != topFd) {
             close(at);
