@@ -184,7 +184,10 @@ TEST(Faults, EachFailingCallIsSaidAndLeavesNothingShort)
             // a close of a directory).
             EXPECT_EQ(treeOf(dir.file("out")), whole) << fault.describe();
         } else if (run.status == 1 || run.status == 2) {
-            EXPECT_EQ(run.err.rfind("d88get: ", 0), 0u) << fault.describe() << ": " << run.err;
+            // Where every write fails, standard error's fail too.
+            const bool mute = fault.call == "write" && fault.onward;
+            EXPECT_TRUE(run.err.rfind("d88get: ", 0) == 0 || (mute && run.err.empty()))
+                << fault.describe() << ": " << run.err;
         } else {
             ADD_FAILURE() << fault.describe() << ": status " << run.status << ", signal "
                           << run.signal << "\n"
