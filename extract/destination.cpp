@@ -278,7 +278,19 @@ bool Destination::setDate(const char* name, const FileDate& date)
     local.tm_min = timed ? date.minute : 0;
     local.tm_sec = timed ? date.second : 0;
     local.tm_isdst = -1;
-    const std::time_t when = std::mktime(&local);
+    // mktime looks at the system's time zone file at every call: a disk's
+    // files mostly share a few dates, each converted once.
+    static std::tm lastAsked{};
+    static std::time_t lastWhen = -1;
+    const bool same = lastWhen != -1 && lastAsked.tm_year == local.tm_year &&
+                      lastAsked.tm_mon == local.tm_mon && lastAsked.tm_mday == local.tm_mday &&
+                      lastAsked.tm_hour == local.tm_hour && lastAsked.tm_min == local.tm_min &&
+                      lastAsked.tm_sec == local.tm_sec;
+    if (!same) {
+        lastAsked = local;
+        lastWhen = std::mktime(&local);
+    }
+    const std::time_t when = lastWhen;
     if (when == static_cast<std::time_t>(-1)) {
         return false;
     }
