@@ -104,6 +104,16 @@ constexpr int kMaxFileEntries = 16384;
 constexpr int kMaxFileFindings = 16384;
 constexpr int kMaxEvidence = 8;
 constexpr int kFileTextSize = 1 << 20;
+// The host names taken so far in each directory, an open-addressing hash
+// table by the directory and the name with its case folded, for the ~N of
+// names that collide (files/host_name.h); a slot is in use when its
+// generation is the model's.
+constexpr int kHostNameSlots = 2 * kMaxFileEntries;
+struct HostNameSlot {
+    std::int32_t entry;
+    std::uint32_t next;  // the next ~N to try for a name that lands here
+    std::uint32_t generation;
+};
 
 struct FileSystem {
     FileSystemType type;
@@ -119,6 +129,8 @@ struct FileSystem {
     bool full;  // entries, findings or text ran out: the listing is cut there
     char text[kFileTextSize];
     std::uint32_t textUsed;
+    HostNameSlot hostNames[kHostNameSlots];
+    std::uint32_t generation;
 };
 
 // Called with each piece of a file's bytes in order; false stops the read.
