@@ -242,6 +242,11 @@ struct StandingCase {
     bool link;  // a link to a directory elsewhere; else a file
 };
 
+void PrintTo(const StandingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UnderADirectoryName : public testing::TestWithParam<StandingCase> {};
 
 // A link (to a directory elsewhere) or a file under a directory's name is

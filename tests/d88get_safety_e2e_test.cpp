@@ -82,6 +82,11 @@ struct SignalCase {
     int number;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Signal : public testing::TestWithParam<SignalCase> {};
 
 // A disk of many files in its root, so that a run is caught while one's
