@@ -2,8 +2,12 @@
 // of its own, and prints the median wall time of each, their ratio, the
 // peak resident memory of each, and what each read of files in a run
 // (bytes and read calls, as Linux counts them in /proc/PID/io). Given one
-// program, it times that one alone.
-//   run_cut RUNS IMAGE DIR_A PROGRAM_A [DIR_B PROGRAM_B]
+// program, it times that one alone. A program may be a command of words
+// parted by spaces, run as it is with {} standing for the image; a single
+// word is given the image as its one argument. Each is started with one
+// exec and nothing between. With --fresh each run starts in an empty
+// directory: what the run before it wrote is removed first, untimed.
+//   run_cut [--fresh] RUNS IMAGE DIR_A PROGRAM_A [DIR_B PROGRAM_B]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -47,8 +52,15 @@ void readCounts(pid_t pid, Sample& sample)
     std::fclose(in);
 }
 
+bool fresh = false;
+
 Sample runOnce(const char* program, const char* image, const char* dir)
 {
+    if (fresh) {
+        for (const auto& item : std::filesystem::directory_iterator(dir)) {
+            std::filesystem::remove_all(item.path());
+        }
+    }
     timespec start{};
     timespec end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -58,7 +70,19 @@ Sample runOnce(const char* program, const char* image, const char* dir)
         if (null < 0 || chdir(dir) != 0 || dup2(null, 1) < 0) {
             _exit(127);
         }
-        execl(program, program, image, static_cast<char*>(nullptr));
+        // The command's words, split in the child: its own copy.
+        static char words[4096];
+        std::snprintf(words, sizeof words, "%s", program);
+        std::vector<char*> argv;
+        for (char* word = std::strtok(words, " "); word != nullptr;
+             word = std::strtok(nullptr, " ")) {
+            argv.push_back(std::strcmp(word, "{}") == 0 ? const_cast<char*>(image) : word);
+        }
+        if (argv.size() == 1) {
+            argv.push_back(const_cast<char*>(image));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     // Its end is taken before it is waited for, and what it read is read
@@ -95,8 +119,14 @@ double median(std::vector<double> values)
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--fresh") == 0) {
+        fresh = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 5 && argc != 7) {
-        std::fprintf(stderr, "usage: run_cut RUNS IMAGE DIR_A PROGRAM_A [DIR_B PROGRAM_B]\n");
+        std::fprintf(stderr,
+                     "usage: run_cut [--fresh] RUNS IMAGE DIR_A PROGRAM_A [DIR_B PROGRAM_B]\n");
         return 1;
     }
     const long runs = std::strtol(argv[1], nullptr, 10);
@@ -129,8 +159,11 @@ int main(int argc, char* argv[])
     }
     const char* names[2] = {};
     for (int p = 0; p < count; ++p) {
-        const char* slash = std::strrchr(programs[p], '/');
-        names[p] = slash != nullptr ? slash + 1 : programs[p];
+        static char firstWords[2][256];
+        std::snprintf(firstWords[p], sizeof firstWords[p], "%.*s",
+                      static_cast<int>(std::strcspn(programs[p], " ")), programs[p]);
+        const char* slash = std::strrchr(firstWords[p], '/');
+        names[p] = slash != nullptr ? slash + 1 : firstWords[p];
     }
     std::printf("runs of each:     %ld, %s after 10 warm-up runs\n", runs,
                 count == 2 ? "alternately," : "");

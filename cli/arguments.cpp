@@ -14,10 +14,12 @@
 
 namespace {
 
-// The arguments as UTF-8, one after another; more than the programs take
-// are counted but not kept.
-constexpr int kMaxArguments = 8;
-constexpr int kArgumentBytes = 8 * 32768 * 3;
+// The arguments as UTF-8, one after another: a command line of Windows
+// holds at most 32,767 UTF-16 units, each of them at most three bytes of
+// UTF-8, and at most one argument for every two of them (d88get takes many
+// paths). More than that are counted but not kept.
+constexpr int kMaxArguments = 16384;
+constexpr int kArgumentBytes = 32768 * 3 + kMaxArguments;
 char argumentBytes[kArgumentBytes];
 char* arguments[kMaxArguments + 1];
 

@@ -26,12 +26,12 @@ set(WEXELCUT_MAINTAINER "The wexelcut authors <wexelcut@example.org>" CACHE STRI
 
 # On Windows everything lies side by side in one folder, as a zip unpacks.
 if(WIN32)
-  install(TARGETS wexelcut d88info RUNTIME DESTINATION .)
+  install(TARGETS wexelcut d88info d88get RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
   install(FILES NEWS DESTINATION . RENAME NEWS.txt)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
-  install(TARGETS wexelcut d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS wexelcut d88info d88get RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/wexelcut)
   install(FILES README.md NEWS DESTINATION ${doc_dir})
   install(FILES LICENSE DESTINATION ${doc_dir} RENAME copyright)
@@ -54,7 +54,8 @@ else()
     file(WRITE ${PROJECT_BINARY_DIR}/debian/lintian-overrides
       "# wexelcut uses the C library alone; linked statically it starts without\n"
       "# the dynamic loader's work, a tenth of a whole cut's time.\n"
-      "wexelcut: statically-linked-binary [usr/bin/wexelcut]\n")
+      "wexelcut: statically-linked-binary [usr/bin/wexelcut]\n"
+      "wexelcut: statically-linked-binary [usr/bin/d88get]\n")
     install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME wexelcut)
   endif()
@@ -86,7 +87,11 @@ else()
     "current directory."
     "."
     "d88info lists what any D88 image holds: its disks, tracks and sector IDs,"
-    "and the sectors worth a look.")
+    "and the sectors worth a look, and the files of a disk's own file system."
+    "."
+    "d88get takes those files out, as mcopy does: Hu-BASIC (Sharp X1),"
+    "N88-BASIC (NEC PC-8801, PC-9801), FAT12 (MS-DOS, MSX-DOS, Human68k) and"
+    "F-BASIC (Fujitsu FM-7).")
   set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()

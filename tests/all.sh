@@ -95,8 +95,9 @@ windows() {
   # the Windows tool through wine.
   cmake -S . -B "$dir-e2e" -DWEXELCUT_WERROR=ON \
     -DWEXELCUT_E2E_TOOL="$PWD/$dir/wexelcut.exe" -DD88INFO_E2E_TOOL="$PWD/$dir/d88info.exe" \
+    -DD88GET_E2E_TOOL="$PWD/$dir/d88get.exe" \
     -DWEXELCUT_E2E_LAUNCHER=wine -DWEXELCUT_E2E_UNICODE_LAUNCHER="$PWD/$dir/tests/unicode_launcher.exe"
-  cmake --build "$dir-e2e" -j "$jobs" --target wexelcut_e2e_tests d88info_e2e_tests
+  cmake --build "$dir-e2e" -j "$jobs" --target wexelcut_e2e_tests d88info_e2e_tests d88get_e2e_tests
   ctest --test-dir "$dir-e2e" --output-on-failure -j "$jobs" -R '^e2e:'
 
   stop_wine
@@ -106,7 +107,7 @@ windows() {
 # a raw control byte (lintian notices neither), fails the suite.
 lint_manpages() {
   local page warnings
-  for page in "$1"/wexelcut.1 "$1"/d88info.1; do
+  for page in "$1"/wexelcut.1 "$1"/d88info.1 "$1"/d88get.1; do
     if LC_ALL=C grep -n -P '[\x00-\x08\x0b-\x1f\x7f]' "$page"; then
       echo "$page: raw control bytes" >&2
       return 1
@@ -147,6 +148,7 @@ package() {
   dpkg-deb -x "$deb" "$work/deb"
   unzip -q "$zip" -d "$work/zip"
   diff <(cd "$work/deb" && find . -type f | sort) - <<'LIST'
+./usr/bin/d88get
 ./usr/bin/d88info
 ./usr/bin/wexelcut
 ./usr/share/doc/wexelcut/NEWS
@@ -154,6 +156,7 @@ package() {
 ./usr/share/doc/wexelcut/changelog.gz
 ./usr/share/doc/wexelcut/copyright
 ./usr/share/lintian/overrides/wexelcut
+./usr/share/man/man1/d88get.1.gz
 ./usr/share/man/man1/d88info.1.gz
 ./usr/share/man/man1/wexelcut.1.gz
 LIST
@@ -161,6 +164,8 @@ LIST
 ./LICENSE.txt
 ./NEWS.txt
 ./README.md
+./d88get.exe
+./d88get.txt
 ./d88info.exe
 ./d88info.txt
 ./wexelcut.exe
@@ -173,16 +178,19 @@ LIST
   local -x LC_ALL=C
   mkdir "$work/tree" "$work/from-deb" "$work/from-zip"
   (cd "$work/tree" && "$here/$dir/wexelcut" ../image.d88 > ../tree.out &&
-    "$here/$dir/d88info" ../image.d88 > ../tree.info)
+    "$here/$dir/d88info" ../image.d88 > ../tree.info && "$here/$dir/d88get" --help > ../tree.get)
   (cd "$work/from-deb" && "$work/deb/usr/bin/wexelcut" ../image.d88 > ../deb.out &&
-    "$work/deb/usr/bin/d88info" ../image.d88 > ../deb.info)
+    "$work/deb/usr/bin/d88info" ../image.d88 > ../deb.info &&
+    "$work/deb/usr/bin/d88get" --help > ../deb.get)
   start_wine "$here/$wdir/wine"
   (cd "$work/from-zip" && wine "$work/zip/wexelcut.exe" ../image.d88 | tr -d '\r' > ../zip.out &&
-    wine "$work/zip/d88info.exe" ../image.d88 | tr -d '\r' > ../zip.info)
+    wine "$work/zip/d88info.exe" ../image.d88 | tr -d '\r' > ../zip.info &&
+    wine "$work/zip/d88get.exe" --help | tr -d '\r' > ../zip.get)
   stop_wine
   for from in deb zip; do
     cmp "$work/tree.out" "$work/$from.out"
     cmp "$work/tree.info" "$work/$from.info"
+    cmp "$work/tree.get" "$work/$from.get"
     diff -r "$work/tree" "$work/from-$from"
   done
   echo "package: $(basename "$deb") and $(basename "$zip") cut the same $(ls "$work/tree" | wc -l) files"

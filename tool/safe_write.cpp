@@ -135,10 +135,13 @@ bool systemRandom(void* buffer, std::size_t size)
 #endif
 }
 
-// The name as the system takes it: on Windows UTF-16, whose values for the
-// names here (the cut table's, ASCII) are the same.
+// The name as the system takes it: on Windows the UTF-16 of its UTF-8.
 bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
 {
+#ifdef _WIN32
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, out,
+                               static_cast<int>(kTemporaryNameSize)) != 0;
+#else
     std::size_t i = 0;
     for (; name[i] != '\0'; ++i) {
         if (i + 1 >= kTemporaryNameSize) {
@@ -148,6 +151,7 @@ bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
     }
     out[i] = 0;
     return true;
+#endif
 }
 
 #ifdef _WIN32

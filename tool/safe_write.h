@@ -57,7 +57,8 @@ public:
     // file at a time; a path that cannot be looked at keeps none.
     void keep(const char* path);
 
-    // Writes `length` bytes to the file `name` in the current directory.
+    // Writes `length` bytes to the file `name` (UTF-8) in the current
+    // directory.
     // What cannot be written leaves nothing behind but, where the system
     // refuses to remove it (an append-only directory), its temporary file,
     // whose name is then in `leftBehind`; that is "" otherwise.

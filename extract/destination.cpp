@@ -1,0 +1,301 @@
+#include "extract/destination.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char kSeparator = '/';
+
+// The name of the path's directory that starts at `from`, as a string of
+// its own in `out`; its end in the path. False for a name that no host
+// path holds ("", "." and ".."), whatever the disk said.
+bool nextName(const char* from, char (&out)[kHostPathSize], const char*& end)
+{
+    end = std::strchr(from, kSeparator);
+    if (end == nullptr) {
+        end = from + std::strlen(from);
+    }
+    const std::size_t length = static_cast<std::size_t>(end - from);
+    if (length == 0 || length >= kHostPathSize) {
+        return false;
+    }
+    std::memcpy(out, from, length);
+    out[length] = '\0';
+#ifdef _WIN32
+    // Windows takes these as separators or streams, never as part of a name.
+    if (std::strpbrk(out, "\\:") != nullptr) {
+        return false;
+    }
+#endif
+    return std::strcmp(out, ".") != 0 && std::strcmp(out, "..") != 0;
+}
+
+void copyPrefix(const char* path, const char* end, char (&out)[kHostPathSize])
+{
+    const std::size_t length = static_cast<std::size_t>(end - path);
+    std::memcpy(out, path, length);
+    out[length] = '\0';
+}
+
+// Whether the date is one a calendar has, the time of day included.
+bool validDate(const FileDate& date)
+{
+    constexpr int kFirstYear = 1970;
+    constexpr int kLastYear = 2107;
+    constexpr int kMonths = 12;
+    constexpr int kDays = 31;
+    constexpr int kHours = 24;
+    constexpr int kMinutes = 60;
+    constexpr int kSeconds = 60;
+    const bool day = date.year >= kFirstYear && date.year <= kLastYear && date.month >= 1 &&
+                     date.month <= kMonths && date.day >= 1 && date.day <= kDays;
+    const bool time =
+        date.hour < 0 || (date.hour < kHours && date.minute >= 0 && date.minute < kMinutes &&
+                          date.second >= 0 && date.second < kSeconds);
+    return day && time;
+}
+
+#ifdef _WIN32
+// A UTF-8 name as Windows takes it; false when it is not UTF-8 or too long.
+bool wide(const char* name, wchar_t (&out)[kHostPathSize])
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, out,
+                               static_cast<int>(kHostPathSize)) != 0;
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+
+Destination::~Destination() = default;
+
+bool Destination::open(const char* directory)
+{
+    wchar_t given[kHostPathSize];
+    if (!wide(directory, given)) {
+        error = ENAMETOOLONG;
+        return false;
+    }
+    const DWORD length = GetFullPathNameW(given, kHostPathSize, top, nullptr);
+    const DWORD attributes =
+        length == 0 || length >= kHostPathSize ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(top);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = ENOENT;
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+Entered Destination::enter(const char* directories, bool make, char (&failedAt)[kHostPathSize])
+{
+    if (entered && std::strcmp(current, directories) == 0) {
+        return Entered::kYes;
+    }
+    entered = false;
+    wchar_t path[kHostPathSize];
+    std::size_t used = wcslen(top);
+    std::memcpy(path, top, (used + 1) * sizeof(wchar_t));
+    for (const char* at = directories; *at != '\0';) {
+        char name[kHostPathSize];
+        const char* end = nullptr;
+        const bool valid = nextName(at, name, end);
+        copyPrefix(directories, end, failedAt);
+        wchar_t wideName[kHostPathSize];
+        if (!valid || !wide(name, wideName) || used + 1 + wcslen(wideName) + 1 > kHostPathSize) {
+            error = EINVAL;
+            return Entered::kFailed;
+        }
+        if (used > 0 && path[used - 1] != L'\\') {
+            path[used++] = L'\\';
+        }
+        std::memcpy(path + used, wideName, (wcslen(wideName) + 1) * sizeof(wchar_t));
+        used += wcslen(wideName);
+        DWORD attributes = GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES && make) {
+            CreateDirectoryW(path, nullptr);
+            attributes = GetFileAttributesW(path);
+        }
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            error = make ? EACCES : ENOENT;
+            return Entered::kFailed;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            error = ENOTDIR;
+            return Entered::kNotDirectory;
+        }
+        at = *end == kSeparator ? end + 1 : end;
+    }
+    if (SetCurrentDirectoryW(path) == 0) {
+        error = EACCES;
+        return Entered::kFailed;
+    }
+    std::strncpy(current, directories, sizeof current - 1);
+    entered = true;
+    return Entered::kYes;
+}
+
+bool Destination::exists(const char* name)
+{
+    wchar_t wideName[kHostPathSize];
+    return wide(name, wideName) && GetFileAttributesW(wideName) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool Destination::setDate(const char* name, const FileDate& date)
+{
+    wchar_t wideName[kHostPathSize];
+    if (!validDate(date) || !wide(name, wideName)) {
+        return false;
+    }
+    const bool timed = date.hour >= 0;
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(date.year);
+    local.wMonth = static_cast<WORD>(date.month);
+    local.wDay = static_cast<WORD>(date.day);
+    local.wHour = static_cast<WORD>(timed ? date.hour : 0);
+    local.wMinute = static_cast<WORD>(timed ? date.minute : 0);
+    local.wSecond = static_cast<WORD>(timed ? date.second : 0);
+    SYSTEMTIME universal{};
+    FILETIME when{};
+    if (TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) == 0 ||
+        SystemTimeToFileTime(&universal, &when) == 0) {
+        return false;
+    }
+    const HANDLE file = CreateFileW(
+        wideName, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool set = SetFileTime(file, nullptr, &when, &when) != 0;
+    CloseHandle(file);
+    return set;
+}
+
+#else
+
+Destination::~Destination()
+{
+    if (topFd >= 0) {
+        close(topFd);
+    }
+}
+
+bool Destination::open(const char* directory)
+{
+    topFd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    error = errno;
+    return topFd >= 0;
+}
+
+Entered Destination::enter(const char* directories, bool make, char (&failedAt)[kHostPathSize])
+{
+    if (entered && std::strcmp(current, directories) == 0) {
+        return Entered::kYes;
+    }
+    entered = false;
+    // Each directory is opened from the one above it, never through a
+    // link; only the last is kept, as the current directory.
+    int at = topFd;
+    Entered outcome = Entered::kYes;
+    for (const char* from = directories; *from != '\0' && outcome == Entered::kYes;) {
+        char name[kHostPathSize];
+        const char* end = nullptr;
+        const bool valid = nextName(from, name, end);
+        copyPrefix(directories, end, failedAt);
+        constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = valid ? openat(at, name, kFlags) : -1;
+        error = valid ? errno : EINVAL;
+        if (next < 0 && error == ENOENT && make) {
+            // Another run's directory made meanwhile is as good as this one.
+            if (mkdirat(at, name, 0777) == 0 || errno == EEXIST) {
+                next = openat(at, name, kFlags);
+            }
+            error = errno;
+        }
+        if (next < 0) {
+            outcome =
+                error == ELOOP || error == ENOTDIR ? Entered::kNotDirectory : Entered::kFailed;
+        }
+        if (at != topFd) {
+            close(at);
+        }
+        at = next;
+        from = *end == kSeparator ? end + 1 : end;
+    }
+    if (outcome == Entered::kYes && fchdir(at) != 0) {
+        error = errno;
+        outcome = Entered::kFailed;
+    }
+    if (at != topFd && at >= 0) {
+        close(at);
+    }
+    if (outcome == Entered::kYes) {
+        std::strncpy(current, directories, sizeof current - 1);
+        entered = true;
+    }
+    return outcome;
+}
+
+bool Destination::exists(const char* name)
+{
+    struct stat info {};
+    return lstat(name, &info) == 0;
+}
+
+bool Destination::setDate(const char* name, const FileDate& date)
+{
+    if (!validDate(date)) {
+        return false;
+    }
+    const bool timed = date.hour >= 0;
+    std::tm local{};
+    constexpr int kTmYearBase = 1900;
+    local.tm_year = date.year - kTmYearBase;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = timed ? date.hour : 0;
+    local.tm_min = timed ? date.minute : 0;
+    local.tm_sec = timed ? date.second : 0;
+    local.tm_isdst = -1;
+    // mktime looks at the system's time zone file at every call: a disk's
+    // files mostly share a few dates, each converted once.
+    static std::tm lastAsked{};
+    static std::time_t lastWhen = -1;
+    const bool same = lastWhen != -1 && lastAsked.tm_year == local.tm_year &&
+                      lastAsked.tm_mon == local.tm_mon && lastAsked.tm_mday == local.tm_mday &&
+                      lastAsked.tm_hour == local.tm_hour && lastAsked.tm_min == local.tm_min &&
+                      lastAsked.tm_sec == local.tm_sec;
+    if (!same) {
+        lastAsked = local;
+        lastWhen = std::mktime(&local);
+    }
+    const std::time_t when = lastWhen;
+    if (when == static_cast<std::time_t>(-1)) {
+        return false;
+    }
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    return utimensat(AT_FDCWD, name, times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+#endif
