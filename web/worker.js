@@ -32,6 +32,8 @@ function forget() {
 }
 
 let serial = 0;
+// The call being answered, whose progress the page is told.
+let answering = 0;
 
 // The cut in a fresh directory: its outcome and the files it left, which
 // are gone from the file system afterwards; the worker keeps them for the
@@ -93,17 +95,18 @@ const handlers = {
     forget();
     const path = `/image${++serial}.d88`;
     program.FS.writeFile(path, bytes);
-    image = { name, path, bytes };
-    postMessage({ type: 'progress', stage: 'cut' });
+    image = { name, path, bytes, id: serial };
+    postMessage({ type: 'progress', stage: 'cut', id: answering });
     const { outcome, files } = cut(path);
     image.outcome = outcome;
     image.files = files;
     image.zip = null;
-    postMessage({ type: 'progress', stage: 'survey' });
+    postMessage({ type: 'progress', stage: 'survey', id: answering });
     const headers = survey(path, -1);
     image.disks = [];
     image.headers = headers ? headers.disks : [];
     return {
+      imageId: image.id,
       outcome,
       files,
       size: bytes.length,
@@ -131,7 +134,7 @@ const handlers = {
   },
   // One disk with its tracks, surveyed when the page shows it.
   disk({ index }) {
-    postMessage({ type: 'progress', stage: 'survey' });
+    postMessage({ type: 'progress', stage: 'survey', id: answering });
     if (!image.disks[index]) image.disks[index] = survey(image.path, index)?.disks[0] ?? null;
     return { disk: image.disks[index] };
   },
@@ -172,6 +175,13 @@ onmessage = async (event) => {
     postMessage({ id, type: 'error', message: 'the program could not be loaded' });
     return;
   }
+  // A call about an image other than the one held, opened since, is not
+  // answered with this one's bytes.
+  if (args.image !== undefined && args.image !== image?.id) {
+    postMessage({ id, type: 'error', message: 'the image was closed' });
+    return;
+  }
+  answering = id;
   try {
     const { transfer = [], ...answer } = handlers[type](args);
     postMessage({ id, type: 'done', ...answer }, transfer);

@@ -1,11 +1,19 @@
 // The language chosen, files taken in, and the page started.
 
-function applyLanguage() {
+// The page's own words first, then what it shows of the image, in steps.
+async function applyLanguage() {
   document.documentElement.lang = state.language;
   $('language').value = state.language;
+  document.title = t('pageTitle');
+  $('map').setAttribute('aria-roledescription', t('roleDescription'));
   for (const element of document.querySelectorAll('[data-t]')) element.textContent = t(element.dataset.t);
   renderLegend();
-  renderAll();
+  if (!state.current) return;
+  // An older drawing ends here; this one starts after a frame.
+  const drawing = ++state.drawing;
+  document.body.dataset.worded = 'no';
+  await nextFrame();
+  if (state.drawing === drawing) await renderAll();
 }
 
 $('language').addEventListener('change', () => {
@@ -67,10 +75,19 @@ window.addEventListener('drop', (event) => {
 });
 
 window.addEventListener('resize', () => {
+  state.hexShown = null;
+  if (state.current) renderSector();
+});
+// The map is laid out again for a new width of its box (the window's, or
+// a scroll bar come or gone), a frame later, so that the new layout never
+// runs inside the browser's own.
+new ResizeObserver(() => requestAnimationFrame(() => {
+  const width = $('map-scroll').clientWidth;
+  if (width === 0 || width === state.mapWidth) return;
+  state.mapWidth = width;
   if (!state.current) return;
   renderMap();
-  renderSector();
-});
+})).observe($('map-scroll'));
 for (const scheme of ['(prefers-color-scheme: dark)', '(forced-colors: active)']) {
   matchMedia(scheme).addEventListener?.('change', () => {
     state.colours = null;

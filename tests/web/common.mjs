@@ -1,0 +1,443 @@
+// What the page's tests share: the two browsers, the images built for
+// them, a server for the site, and the ways to hand the page a file and
+// read what it shows. Each test file runs its concern in both browsers:
+//   WEB_SITE=build-web/site WEB_NATIVE=build-web-native node --test tests/web/map_test.mjs
+// WEB_BROWSERS names the browsers to use (chromium,firefox); WEB_OUT is
+// where the screenshots go.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import puppeteer from 'puppeteer-core';
+
+export const require = createRequire(import.meta.url);
+export const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+export const site = process.env.WEB_SITE;
+export const native = process.env.WEB_NATIVE;
+export const out = process.env.WEB_OUT ?? os.tmpdir();
+export const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wexelcut-web-'));
+export const wanted = (process.env.WEB_BROWSERS ?? 'chromium,firefox').split(',').filter(Boolean);
+
+// A browser's program: named by the environment, or found on PATH.
+export function onPath(...names) {
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+export const browsers = {
+  chromium: () => ({
+    executablePath: process.env.WEB_CHROMIUM ?? onPath('chromium', 'chromium-browser'),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+  }),
+  firefox: () => ({
+    browser: 'firefox',
+    executablePath: process.env.WEB_FIREFOX ?? onPath('firefox-esr', 'firefox'),
+  }),
+};
+
+// ---- Images --------------------------------------------------------------------
+
+export const images = {};
+
+export function le32(bytes, at, value) {
+  bytes[at] = value & 0xff;
+  bytes[at + 1] = (value >>> 8) & 0xff;
+  bytes[at + 2] = (value >>> 16) & 0xff;
+  bytes[at + 3] = (value >>> 24) & 0xff;
+}
+
+// A disk written byte by byte: tracks of `sectors` records of 128 << n
+// bytes each, C = track >> 1, H = track & 1; a count of 0 for an
+// unformatted track.
+export function disk({ name = '', media = 0, tracks = 0, sectors = 16, n = 1, unformatted = false }) {
+  const length = unformatted ? 0 : 128 << n;
+  const perTrack = unformatted ? 16 : sectors * (16 + length);
+  const bytes = new Uint8Array(0x2b0 + tracks * perTrack);
+  new TextEncoder().encodeInto(name, bytes);
+  bytes[0x1b] = media;
+  le32(bytes, 0x1c, bytes.length);
+  for (let track = 0; track < tracks; ++track) {
+    const start = 0x2b0 + track * perTrack;
+    le32(bytes, 0x20 + 4 * track, start);
+    for (let s = 0; s < (unformatted ? 1 : sectors); ++s) {
+      const at = start + s * (16 + length);
+      bytes.set([track >> 1, track & 1, s + 1, n, unformatted ? 0 : sectors, 0], at);
+      bytes[at + 14] = length & 0xff;
+      bytes[at + 15] = length >> 8;
+      for (let i = 0; i < length; ++i) bytes[at + 16 + i] = (track * 31 + s * 7 + i) & 0xff;
+    }
+  }
+  return bytes;
+}
+
+export function makeImages() {
+  const write = (name, bytes) => {
+    images[name] = path.join(work, `${name}.d88`);
+    fs.writeFileSync(images[name], bytes);
+  };
+  images.whole = path.join(work, 'whole.d88');
+  images.damaged = path.join(work, 'damaged.d88');
+  execFileSync(path.join(native, 'tests', 'make_image'), [images.whole]);
+  execFileSync(path.join(native, 'tests', 'make_image'), ['--damaged', images.damaged]);
+  const other = fs.readFileSync(images.whole);
+  other[0x2b0 + 16 + 1] ^= 0x20; // the signature's first letter
+  write('other', other);
+  write('empty', new Uint8Array(0));
+  write('text', Buffer.from('These are notes, not a disk image.\n'.repeat(150)));
+  write('hd', disk({ name: 'HD DISK', media: 0x20, tracks: 4, sectors: 8, n: 3 }));
+  write('unformatted', disk({ name: 'BLANK', tracks: 4, unformatted: true }));
+  write('two', Buffer.concat([disk({ name: 'FIRST', tracks: 2 }), disk({ name: '', media: 0x10, tracks: 3 })]));
+  // CRC errors on three tracks, a deleted-data mark, and a repeated ID:
+  // sector 12 of track 3 has the ID of its sector 4 (R 4), and bytes of
+  // its own.
+  const flawed = disk({ name: 'FLAWED', tracks: 4 });
+  flawed[recordAt(0, 2) + 7] = 0x10;
+  flawed[recordAt(1, 1) + 8] = 0xb0;
+  flawed[recordAt(2, 4) + 8] = 0xb0;
+  flawed[recordAt(3, 8) + 8] = 0xa0;
+  flawed[recordAt(3, 11) + 2] = 4;
+  write('flawed', flawed);
+  // The Wexel image with CRC errors on three tracks, a deleted-data mark,
+  // a repeated ID (R 4 again as sector 12 of track 3, so that the file
+  // needing R 12 there finds it missing), and the table entry of track 80
+  // at the disk's end: a track of findings and no squares.
+  const problems = fs.readFileSync(images.whole);
+  problems[recordAt(0, 2) + 7] = 0x10;
+  problems[recordAt(1, 1) + 8] = 0xb0;
+  problems[recordAt(2, 4) + 8] = 0xb0;
+  problems[recordAt(3, 8) + 8] = 0xa0;
+  problems[recordAt(3, 11) + 2] = 4;
+  le32(problems, 0x20 + 4 * 80, problems.length);
+  write('problems', problems);
+  // Text in the boot sector: ASCII, half-width katakana (ｱｲｳ), and 漢字 in
+  // Shift-JIS.
+  const kana = disk({ name: 'KANA', tracks: 2 });
+  kana.set([0x41, 0x42, 0x43, 0xb1, 0xb2, 0xb3, 0x8a, 0xbf, 0x8e, 0x9a], recordAt(0, 0) + 16);
+  write('kana', kana);
+  // 200 disks of 960 bytes: 64 are listed, and 136 * 960 bytes follow them.
+  write('many', Buffer.concat(Array.from({ length: 200 }, () => disk({ name: 'MANY', tracks: 1, sectors: 1 }))));
+  // A disk, then a header whose size of 0 leads back to itself: the scan
+  // takes it 63 times.
+  write('looping', Buffer.concat([disk({ name: 'FIRST', tracks: 1, sectors: 1 }), new Uint8Array(0x2b0)]));
+  // Single-density sectors whose side-1 IDs carry H 0, as on a Sharp
+  // MZ-80K disk: every record a note, each of track 1 an ID of track 0.
+  const mz = disk({ name: 'MZ', tracks: 2 });
+  for (let track = 0; track < 2; ++track) {
+    for (let s = 0; s < 16; ++s) {
+      mz[recordAt(track, s) + 1] = 0;
+      mz[recordAt(track, s) + 6] = 0x40;
+    }
+  }
+  write('mz', mz);
+  // Two disks with a problem each: a deleted mark on disk 1's track 1, a
+  // CRC error on disk 2's track 0.
+  const first = disk({ name: 'ONE', tracks: 2 });
+  first[recordAt(1, 3) + 7] = 0x10;
+  const second = disk({ name: 'TWO', tracks: 2 });
+  second[recordAt(0, 5) + 8] = 0xb0;
+  write('pair', Buffer.concat([first, second]));
+  // 150 disks of 40 tracks, each with a deleted mark on its track 2: 64
+  // are listed, each with its problem.
+  write('many150', Buffer.concat(Array.from({ length: 150 }, (_, i) => {
+    const d = disk({ name: `DISK${i + 1}`, tracks: 40 });
+    d[recordAt(2, i % 16) + 7] = 0x10;
+    return d;
+  })));
+}
+
+// Where record `s` (0-based) of `track` lies in a disk() of 16 sectors of
+// 256 bytes to the track.
+export function recordAt(track, s) {
+  return 0x2b0 + track * 16 * 272 + s * 272;
+}
+
+export function cutNatively(image) {
+  const dir = fs.mkdtempSync(path.join(work, 'native-'));
+  const both = path.join(work, `merged-${path.basename(dir)}`);
+  const fd = fs.openSync(both, 'w');
+  let status = 0;
+  try {
+    execFileSync(path.join(native, 'wexelcut'), [image], {
+      cwd: dir, env: { ...process.env, LC_ALL: 'C.UTF-8' }, stdio: ['ignore', fd, fd],
+    });
+  } catch (e) {
+    status = e.status;
+  } finally {
+    fs.closeSync(fd);
+  }
+  const files = new Map(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
+  const merged = fs.readFileSync(both, 'utf8');
+  const short = new Map([...merged.matchAll(/^(\S+): (\d+) \S+ (\d+) /gm)].map((m) => [m[1], Number(m[3])]));
+  return { status, merged, files, short };
+}
+
+// ---- The page ------------------------------------------------------------------
+
+export let server;
+export let base;
+
+before(async () => {
+  makeImages();
+  server = http.createServer((request, response) => {
+    // The site, and the images under /images/.
+    const asked = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const root = asked.startsWith('/images/') ? work : site;
+    const file = path.join(root, asked.replace(/^\/images\//, '/'));
+    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'text/plain' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}/index.html`;
+});
+
+after(() => {
+  server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// The page's size. setViewport sends browsingContext.setViewport and
+// emulation.setScreenOrientationOverride together; Firefox ESR 140 knows
+// only the first, which is all a size needs: its refusal of the second is
+// let pass, and the size is checked instead. (Firefox's window sized at
+// launch is no way round it: headless, it is never narrower than 500 px.)
+export async function sized(page, viewport) {
+  try {
+    await page.setViewport(viewport);
+  } catch (error) {
+    if (!/setScreenOrientationOverride|unknown command/i.test(error.message)) throw error;
+    console.log(`# the browser refused part of setViewport (${error.message}); the size is checked`);
+  }
+}
+
+export async function openPage(browser, url = base, viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage();
+  await sized(page, viewport);
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  await page.waitForSelector('body[data-state="ready"]', { timeout: 60000 });
+  assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [viewport.width, viewport.height], 'the page\'s size');
+  return { page, errors };
+}
+
+// A file handed to the page as a drop of that file on `target` (the
+// window, or an element's id), as a user's drop from a file manager.
+export async function drop(page, images_, target = null) {
+  // Over HTTP the page fetches the images from the server; a page opened
+  // from file:// is handed their bytes.
+  const served = page.url().startsWith('http');
+  const files = images_.map((image) => ({
+    name: path.basename(image),
+    ...(served ? { url: `/images/${path.basename(image)}` } : { data: fs.readFileSync(image).toString('base64') }),
+  }));
+  await page.evaluate(async (files, target) => {
+    document.body.dataset.state = 'dropping';
+    const transfer = new DataTransfer();
+    for (const { name, data, url } of files) {
+      const bytes = url ? new Uint8Array(await (await fetch(url)).arrayBuffer()) : Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], name));
+    }
+    const on = target ? document.getElementById(target) : document.body;
+    on.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files, target);
+}
+
+// The page's language chosen, and all it shows worded in it: the page
+// re-words itself in steps.
+export async function chooseLanguage(page, language) {
+  await page.select('#language', language);
+  await page.waitForFunction((language) => document.documentElement.lang === language
+    && (document.body.dataset.worded ?? 'yes') === 'yes', {}, language);
+}
+
+export async function openImage(page, image) {
+  await drop(page, [image]);
+  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
+}
+
+export async function rows(page) {
+  return page.$$eval('#files tbody tr', (trs) => trs.map((tr) => ({
+    name: tr.cells[0].textContent, cut: tr.cells[2].textContent,
+    href: tr.cells[4].querySelector('a')?.href ?? null,
+  })));
+}
+
+// The bytes a link of the page hands out.
+export async function fetched(page, href) {
+  return Buffer.from(await page.evaluate(async (href) => [...new Uint8Array(await (await fetch(href)).arrayBuffer())], href));
+}
+
+export async function axe(page, state) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  assert.deepEqual(result, [], `axe-core, ${state}`);
+}
+
+// What the map draws, as the page lays it out.
+export async function mapCells(page) {
+  return page.evaluate(() => window.wexelcutPage.map().rows.flatMap((row) => row.cells.map((cell) => ({
+    track: row.track, kind: cell.kind, r: cell.record?.r ?? cell.missing?.r,
+    files: cell.files.map((f) => f.file), index: cell.index ?? null,
+  }))));
+}
+
+// The bytes the hex view shows.
+export async function hexShown(page) {
+  const hex = await page.$eval('#hex', (e) => e.textContent);
+  return Buffer.from(hex.split('\n').flatMap((line) => line.slice(6).split('  ')[0].trim().split(' ').map((b) => parseInt(b, 16))));
+}
+
+// The disk summary's rows: each term with its values.
+export async function summaryRows(page) {
+  return page.$$eval('#summary > *', (items) => {
+    const rows = {};
+    let term = null;
+    for (const item of items) {
+      if (item.tagName === 'DT') rows[term = item.textContent] = [];
+      else rows[term].push(item.textContent);
+    }
+    return rows;
+  });
+}
+
+// Tabs through every focus stop of the page from its start, and gives
+// those that something covers where they stand once focused: the centre
+// of the part of each in view (of its first line box, inside the boxes
+// that clip it and the window) must hit the stop itself, what it holds,
+// or its label.
+export async function hiddenStops(page) {
+  await page.evaluate(() => {
+    document.activeElement?.blur();
+    window.scrollTo(0, 0);
+  });
+  const stops = [];
+  const hidden = [];
+  for (let i = 0; i < 200; ++i) {
+    await page.keyboard.press('Tab');
+    const seen = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const e = document.activeElement;
+      if (!e || e === document.body || e.dataset.stopSeen) return resolve(null);
+      e.dataset.stopSeen = 'yes';
+      // Past the last stop, Firefox's Tab would go on to its own window and
+      // not come back: the walk ends there.
+      const all = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+        .filter((s) => s.tabIndex >= 0 && !s.disabled && s.getClientRects().length > 0);
+      const last = all.at(-1) === e;
+      const name = `${e.tagName.toLowerCase()}${e.id ? `#${e.id}` : ''} ${(e.textContent || e.getAttribute('aria-label') || '').trim().slice(0, 30)}`;
+      const box = e.getClientRects()[0] ?? e.getBoundingClientRect();
+      let [left, top, right, bottom] = [box.left, box.top, box.right, box.bottom];
+      const clip = (b) => {
+        left = Math.max(left, b.left); top = Math.max(top, b.top);
+        right = Math.min(right, b.right); bottom = Math.min(bottom, b.bottom);
+      };
+      for (let up = e.parentElement; up; up = up.parentElement) {
+        if (getComputedStyle(up).overflow !== 'visible') clip(up.getBoundingClientRect());
+      }
+      clip({ left: 0, top: 0, right: innerWidth, bottom: innerHeight });
+      if (right - left < 1 || bottom - top < 1) return resolve({ name, e: 'out of view', last });
+      const hit = document.elementsFromPoint((left + right) / 2, (top + bottom) / 2)[0];
+      const label = e.closest('label');
+      const ok = hit && (hit === e || e.contains(hit) || (label && label.contains(hit)));
+      resolve({ name, over: ok ? null : `${hit?.tagName.toLowerCase()}#${hit?.id ?? ''}`, last });
+    })));
+    if (!seen) break;
+    stops.push(seen.name);
+    if (seen.over || seen.e) hidden.push(`${seen.name}: ${seen.over ?? seen.e}`);
+    if (seen.last) break;
+  }
+  await page.$$eval('[data-stop-seen]', (all) => all.forEach((e) => delete e.dataset.stopSeen));
+  assert.ok(await page.evaluate(() => document.hasFocus()), 'the page has the keys again');
+  return { stops, hidden };
+}
+
+export function contrast(a, b) {
+  const luminance = (hex) => {
+    const [r, g, bl] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+      .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+}
+
+
+// Runs `body` in each browser wanted, as one test with its steps, the
+// browser closed at its end.
+export function inEachBrowser(body) {
+  for (const name of wanted) {
+    test(`the page in ${name}`, async (t) => {
+      const options = browsers[name]();
+      assert.ok(options.executablePath, `${name} not found on PATH; set WEB_${name.toUpperCase()}`);
+      const browser = await puppeteer.launch({ headless: true, ...options });
+      t.after(() => browser.close());
+      await body(t, { browser, name, options });
+    });
+  }
+}
+
+// Watches the page's thread from now until stopWatch: the long tasks
+// (Chromium's), the longest gap between timers run one after another (a
+// task that holds the thread holds them up), and between frames.
+export async function startWatch(page) {
+  await page.evaluate(() => new Promise((resolve) => {
+    const watch = { tasks: [], gap: 0, frameGap: 0, on: true };
+    window.pageWatch = watch;
+    if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
+      watch.observer = new PerformanceObserver((list) => watch.tasks.push(...list.getEntries().map((e) => e.duration)));
+      watch.observer.observe({ type: 'longtask' });
+    }
+    let lastTick = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      watch.gap = Math.max(watch.gap, now - lastTick);
+      lastTick = now;
+      if (watch.on) setTimeout(tick, 0);
+    };
+    let lastFrame = performance.now();
+    const frame = (now) => {
+      watch.frameGap = Math.max(watch.frameGap, now - lastFrame);
+      lastFrame = now;
+      if (watch.on) requestAnimationFrame(frame);
+    };
+    setTimeout(tick, 0);
+    requestAnimationFrame((now) => {
+      lastFrame = now;
+      requestAnimationFrame(frame);
+      resolve();
+    });
+  }));
+}
+
+export async function stopWatch(page) {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    const watch = window.pageWatch;
+    watch.on = false;
+    watch.observer?.disconnect();
+    resolve({ gap: watch.gap, frameGap: watch.frameGap, tasks: watch.observer ? watch.tasks : null });
+  }))));
+}
+
+// The watch's figures as a line of the log.
+export function pauseLine(browserName, what, { gap, frameGap, tasks }) {
+  return `# ${browserName}: ${what}: longest pause ${gap.toFixed(0)} ms, between frames ${frameGap.toFixed(0)} ms, long tasks ${tasks ? JSON.stringify(tasks.map(Math.round)) : 'not observable'}`;
+}
