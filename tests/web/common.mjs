@@ -141,6 +141,9 @@ export function makeImages() {
     }
   }
   write('mz', mz);
+  // The Wexel image under a long name with no place to break it.
+  write('a-long-image-name-with-no-break-in-it-anywhere-at-all-x1', fs.readFileSync(images.whole));
+  images.long = images['a-long-image-name-with-no-break-in-it-anywhere-at-all-x1'];
   // Two disks with a problem each: a deleted mark on disk 1's track 1, a
   // CRC error on disk 2's track 0.
   const first = disk({ name: 'ONE', tracks: 2 });
@@ -240,23 +243,36 @@ export async function openPage(browser, url = base, viewport = { width: 1280, he
 // A file handed to the page as a drop of that file on `target` (the
 // window, or an element's id), as a user's drop from a file manager.
 export async function drop(page, images_, target = null) {
-  // Over HTTP the page fetches the images from the server; a page opened
-  // from file:// is handed their bytes.
+  await readyToDrop(page, images_);
+  await dropReady(page, target);
+}
+
+// The files of a drop made ready in the page, so that their bytes are in
+// hand before it is watched. Over HTTP the page fetches the images from
+// the server; a page opened from file:// is handed their bytes.
+export async function readyToDrop(page, images_) {
   const served = page.url().startsWith('http');
   const files = images_.map((image) => ({
     name: path.basename(image),
     ...(served ? { url: `/images/${path.basename(image)}` } : { data: fs.readFileSync(image).toString('base64') }),
   }));
-  await page.evaluate(async (files, target) => {
-    document.body.dataset.state = 'dropping';
-    const transfer = new DataTransfer();
+  await page.evaluate(async (files) => {
+    window.filesToDrop = [];
     for (const { name, data, url } of files) {
       const bytes = url ? new Uint8Array(await (await fetch(url)).arrayBuffer()) : Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      transfer.items.add(new File([bytes], name));
+      window.filesToDrop.push(new File([bytes], name));
     }
+  }, files);
+}
+
+export async function dropReady(page, target = null) {
+  await page.evaluate((target) => {
+    document.body.dataset.state = 'dropping';
+    const transfer = new DataTransfer();
+    for (const file of window.filesToDrop) transfer.items.add(file);
     const on = target ? document.getElementById(target) : document.body;
     on.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files, target);
+  }, target);
 }
 
 // The page's language chosen, and all it shows worded in it: the page

@@ -119,4 +119,89 @@ inEachBrowser(async (t, { browser, name, options }) => {
       assert.deepEqual(errors, []);
       await page.close();
     });
+
+    // Every problem the list names, on the map as a problem and said as one.
+    const problemsSaid = (page) => page.evaluate(() => {
+      const { current } = window.wexelcutPage;
+      const image = current();
+      const rows = window.wexelcutPage.map().rows;
+      return window.wexelcutPage.problemsOf(image, image.diskIndex).filter((p) => p.cell >= 0)
+        .map((p) => ({ kind: rows[p.row].cells[p.cell].kind, line: window.wexelcutPage.shortLine({ row: p.row, cell: p.cell }) }));
+    });
+
+    await t.test('every finding of a record makes its square a kind: no problem is said to be ok, a note is said and counted apart', async () => {
+      const { page, errors } = await openPage(browser);
+      for (const image of ['problems', 'flawed', 'damaged', 'mz']) {
+        await openImage(page, images[image]);
+        const said = await problemsSaid(page);
+        assert.ok(said.length > 0, image);
+        for (const { kind, line } of said) {
+          assert.ok(!['ok', 'note'].includes(kind), `${image}: a problem drawn as ${kind}`);
+          assert.doesNotMatch(line, /: ok$/, `${image}: ${line}`);
+        }
+      }
+      // The MZ-80K's way: single density throughout, side 1's IDs with H 0.
+      const cells = await mapCells(page);
+      assert.deepEqual([...new Set(cells.filter((c) => c.track === 0).map((c) => c.kind))], ['note']);
+      assert.deepEqual([...new Set(cells.filter((c) => c.track === 1).map((c) => c.kind))], ['odd']);
+      assert.deepEqual((await summaryRows(page)).Records, ['32, of which 0 with an error, 0 with a deleted mark and 32 with a note']);
+      assert.match(await page.$eval('#problems-list', (e) => e.textContent), /32 records, 0 with an error, 0 with a deleted mark, 32 with a note; 16 problems\./);
+      await page.focus('#map');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await page.$eval('#map-said', (e) => e.textContent), 'track 0 sector 2: single density');
+      assert.match(await page.$eval('#details-text', (e) => e.textContent), /a sector with all its bytes, with a note.*single density/);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.$eval('#map-said', (e) => e.textContent), 'track 1 sector 2: an ID of another track, single density');
+      const details = await page.$eval('#details-text', (e) => e.textContent);
+      assert.match(details, /odd in another way/);
+      assert.match(details, /C and H belong to track 0/);
+      assert.match(await page.$eval('#legend', (e) => e.textContent), /odd in another way.*with a note/);
+      await chooseLanguage(page, 'ja');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await page.$eval('#map-said', (e) => e.textContent), 'トラック 1 セクタ 3: 別のトラックのID、単密度');
+      await chooseLanguage(page, 'en');
+      await axe(page, 'notes and odd IDs');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test("N and P go through every disk's problems; a problem's button says it; the map's description is short", async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.pair);
+      const said = () => page.$eval('#map-said', (e) => e.textContent);
+      const disk = () => page.evaluate(() => window.wexelcutPage.current().diskIndex);
+      const settled = () => page.waitForFunction(() => document.body.dataset.state === 'done' && document.body.dataset.worded === 'yes');
+      await page.focus('#map');
+      await page.keyboard.press('n');
+      assert.equal(await said(), 'track 1 sector 4: deleted mark');
+      await page.keyboard.press('n');
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1);
+      await settled();
+      await page.waitForFunction(() => document.getElementById('map-said').textContent.startsWith('disk 2'));
+      assert.equal(await said(), 'disk 2, track 0 sector 6: CRC or read error');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'map');
+      await page.keyboard.press('n');
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 0);
+      await settled();
+      await page.waitForFunction(() => document.getElementById('map-said').textContent.startsWith('disk 1'));
+      assert.equal(await said(), 'disk 1, track 1 sector 4: deleted mark');
+      await page.keyboard.press('p');
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 1);
+      await settled();
+      await page.waitForFunction(() => document.getElementById('map-said').textContent.startsWith('disk 2'));
+      assert.equal(await disk(), 1);
+      // A problem's button, on the other disk: the problem said.
+      await page.evaluate(() => [...document.querySelectorAll('#problems-list button.problem')][0].click());
+      await page.waitForFunction(() => window.wexelcutPage.current().diskIndex === 0 && document.activeElement.id === 'map'
+        && document.getElementById('map-said').textContent.startsWith('track 1,'));
+      assert.equal(await said(), 'track 1, sector 4 (C 0 H 1 R 4 N 1): deleted-data mark');
+      // The map: its name, and a short hint; the help a paragraph of its own.
+      const described = await page.$eval('#map', (e) => [e.getAttribute('aria-label'), e.getAttribute('aria-describedby'),
+        document.getElementById(e.getAttribute('aria-describedby')).textContent]);
+      assert.deepEqual(described.slice(0, 2), ['Disk map of pair.d88', 'map-hint']);
+      assert.ok(described[2].length < 120, described[2]);
+      assert.match(await page.$eval('#map-help', (e) => e.textContent), /N and P go to the next and the previous problem, on this disk or another/);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
 });

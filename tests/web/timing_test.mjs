@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   images, base, out, site, recordAt, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells,
-  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage, startWatch, stopWatch, pauseLine,
+  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage, readyToDrop, dropReady, startWatch, stopWatch, pauseLine,
 } from './common.mjs';
 
 inEachBrowser(async (t, { browser, name, options }) => {
@@ -98,8 +98,9 @@ inEachBrowser(async (t, { browser, name, options }) => {
 
     await t.test('a file of 150 disks: opened, a disk changed, a problem on another disk, the language switched', async () => {
       const { page, errors } = await openPage(browser);
+      await readyToDrop(page, [images.many150]);
       await startWatch(page);
-      await drop(page, [images.many150]);
+      await dropReady(page);
       await settled(page, done);
       check('opening a file of 150 disks', await stopWatch(page));
       await startWatch(page);
@@ -107,7 +108,6 @@ inEachBrowser(async (t, { browser, name, options }) => {
       await settled(page, () => window.wexelcutPage.current().diskIndex === 1 && document.body.dataset.state === 'done');
       check('changing disk', await stopWatch(page));
       await startWatch(page);
-      await page.$$eval('#problems-list button.problem', (bs) => bs.find((b) => b.closest('ul')?.previousElementSibling)).catch(() => null);
       await page.evaluate(() => {
         const headings = [...document.querySelectorAll('#problems-list h3')];
         const list = headings[9].nextElementSibling.nextElementSibling;

@@ -1,19 +1,32 @@
 // The language chosen, files taken in, and the page started.
 
-// The page's own words first, then what it shows of the image, in steps.
-async function applyLanguage() {
+// The page in the language chosen, in steps a frame apart (at once when
+// the page starts): the document's language, which sets the fonts of all
+// its text, then the page's own words, then what it shows of the image.
+// An older re-wording ends at the next step.
+async function applyLanguage(atOnce = false) {
+  const drawing = ++state.drawing;
+  const step = async () => {
+    if (!atOnce) await nextFrame();
+    return state.drawing === drawing;
+  };
+  document.body.dataset.worded = 'no';
+  // The list of problems, the longest text of the page, is written anew in
+  // steps below: it is not laid out again in the new fonts first.
+  if (state.current && !atOnce) $('problems-list').replaceChildren();
   document.documentElement.lang = state.language;
   $('language').value = state.language;
+  if (!await step()) return;
   document.title = t('pageTitle');
   $('map').setAttribute('aria-roledescription', t('roleDescription'));
   for (const element of document.querySelectorAll('[data-t]')) element.textContent = t(element.dataset.t);
   renderLegend();
-  if (!state.current) return;
-  // An older drawing ends here; this one starts after a frame.
-  const drawing = ++state.drawing;
-  document.body.dataset.worded = 'no';
-  await nextFrame();
-  if (state.drawing === drawing) await renderAll();
+  if (state.current) {
+    if (!await step()) return;
+    await renderAll();
+  } else {
+    document.body.dataset.worded = 'yes';
+  }
 }
 
 $('language').addEventListener('change', () => {
@@ -100,9 +113,11 @@ window.wexelcutPage = {
   current: () => state.current,
   map: () => state.map,
   palette,
+  problemsOf,
+  shortLine,
   ask: (type, args, transfer) => ask(type, args, transfer),
 };
 
-applyLanguage();
+applyLanguage(true);
 setStatus(t('loading'), true);
 startWorker();

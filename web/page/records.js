@@ -104,7 +104,9 @@ function shortLine(place) {
   const short = t('shortKinds');
   if (!cell) return t('sayTrack', row.track, row.findings.length);
   if (cell.missing) return t('sayMissing', row.track, cell.missing.r);
-  const others = cell.record.findings.filter((f) => !findingKind(f).byPart).map((f) => {
+  const weights = ['damaged', 'odd', 'note'];
+  const others = cell.record.findings.filter((f) => !findingKind(f).byPart)
+    .sort((a, b) => weights.indexOf(findingKind(a).weight) - weights.indexOf(findingKind(b).weight)).map((f) => {
     const found = findingRowOf(f);
     return found ? findingTitle(found) : f.code;
   });
