@@ -274,8 +274,72 @@ inEachBrowser(async (t, { browser, name, options }) => {
       assert.deepEqual(seen.swatches.ok, [system.CanvasText, '']);
       assert.deepEqual(seen.swatches.crc, [system.Highlight, '×']);
       assert.deepEqual(seen.swatches['odd-length'], [system.LinkText, '╱']);
+      // The marked file's outline, off its squares by a ring of the map's
+      // background, stands 3:1 against it.
+      await openImage(page, images.whole);
+      await page.click('#files tbody tr[data-file="PAGE01"] button');
+      const ring = await page.evaluate(() => {
+        const cell = window.wexelcutPage.map().rows.flatMap((r) => r.cells).find((c) => c.files.some((f) => f.file === 'PAGE01'));
+        const g = document.getElementById('map').getContext('2d');
+        const ratio = window.devicePixelRatio || 1;
+        const pixel = (x, y) => `#${[...g.getImageData(Math.floor(x * ratio), Math.floor(y * ratio), 1, 1).data].slice(0, 3).map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+        // Below the square: its last row, the ring, the outline.
+        const x = cell.x + cell.w / 2;
+        const bottom = cell.y + cell.h;
+        return { square: pixel(x, bottom - 0.5), gap: pixel(x, bottom + 0.5), outline: pixel(x, bottom + 1.5) };
+      });
+      assert.equal(ring.square, system.CanvasText, JSON.stringify(ring));
+      assert.equal(ring.gap, system.Canvas, JSON.stringify(ring));
+      assert.ok(contrast(ring.outline, ring.gap) >= 3, `the outline ${ring.outline} on ${ring.gap}`);
       await axe(page, 'forced colours');
       assert.deepEqual(errors, []);
       await page.close();
     });
+
+    await t.test("Previous record at the first record hands the focus to Next; the bytes' heading in view on a phone", async () => {
+      const { page, errors } = await openPage(browser, base, { width: 390, height: 844 });
+      await openImage(page, images.kana);
+      await page.click('#next-record');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.index === 1);
+      await page.focus('#previous-record');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.index === 0);
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('previous-record').disabled, document.activeElement.id]),
+        [true, 'next-record']);
+      // Enter on a square: the bytes' section and its heading at the top.
+      await page.focus('#map');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('End');
+      await page.keyboard.up('Control');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.wexelcutPage.current().sector?.track === 1 && document.activeElement.id === 'sector-section');
+      const top = await page.$eval('#sector-title', (e) => { const b = e.getBoundingClientRect(); return [b.top, b.bottom]; });
+      assert.ok(top[0] >= 0 && top[1] <= 844, `the heading at ${top}`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('printed, the map is whole; its box is no Tab stop', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.whole);
+      assert.equal(await page.$eval('#map-scroll', (e) => e.tabIndex), -1);
+      try {
+        await page.emulateMediaType('print');
+      } catch (error) {
+        console.log(`# ${name}: print media cannot be emulated here (${error.message.split('\n')[0]}); the rule is read instead`);
+      }
+      if (await page.evaluate(() => matchMedia('print').matches)) {
+        const box = await page.$eval('#map-scroll', (e) => [e.scrollHeight, e.clientHeight, getComputedStyle(e).maxHeight]);
+        assert.ok(box[0] <= box[1] + 1 && box[2] === 'none', JSON.stringify(box));
+        await page.emulateMediaType(null);
+      } else {
+        const rule = await page.evaluate(() => [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules])
+          .filter((r) => r.media?.mediaText === 'print').flatMap((r) => [...r.cssRules])
+          .find((r) => r.selectorText === '.map-scroll')?.style.maxHeight);
+        assert.equal(rule, 'none');
+      }
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
 });

@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import { unzipSync } from 'fflate';
 import {
   images, base, out, site, recordAt, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells,
-  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage,
+  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage, readyToDrop, dropReady,
 } from './common.mjs';
 
 inEachBrowser(async (t, { browser, name, options }) => {
@@ -173,8 +173,12 @@ inEachBrowser(async (t, { browser, name, options }) => {
       await page.waitForSelector('body[data-state="ready"]');
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja');
       await openImage(page, images.whole);
+      assert.deepEqual(await page.evaluate(() => [document.title, document.getElementById('map').getAttribute('aria-roledescription')]),
+        ['wexelcut: D88 イメージから WEXEL X1 版ディスクのファイルを取り出す', 'ディスクの地図']);
       await axe(page, 'in Japanese');
       await chooseLanguage(page, 'en');
+      assert.deepEqual(await page.evaluate(() => [document.title, document.getElementById('map').getAttribute('aria-roledescription')]),
+        ["wexelcut: the Wexel X1 disk's files from a D88 image", 'disk map']);
       await page.close();
     });
 
@@ -185,6 +189,66 @@ inEachBrowser(async (t, { browser, name, options }) => {
       assert.deepEqual(errors, []);
       await page.close();
     });
+
+    await t.test('a file picked while another loads: the status, the drawing and the disks are the second\'s', async () => {
+      const { page, errors } = await openPage(browser);
+      await readyToDrop(page, [images.many150]);
+      await dropReady(page);
+      await page.waitForFunction(() => document.body.dataset.busy === 'yes');
+      await readyToDrop(page, [images.whole]);
+      await dropReady(page);
+      await page.waitForFunction(() => document.body.dataset.state === 'done');
+      // Long enough for the first to have ended, had it gone on.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      assert.equal(await page.$eval('#status-text', (e) => e.textContent), 'whole.d88: done.');
+      assert.equal(await page.$eval('#image-name', (e) => e.textContent), 'whole.d88');
+      assert.equal(await page.evaluate(() => window.wexelcutPage.current().name), 'whole.d88');
+      assert.equal((await rows(page)).length, 11);
+      assert.equal(await page.$eval('#disk-count', (e) => e.textContent), 'This file holds one disk.');
+      assert.match(await page.$eval('#problems-count', (e) => e.textContent), /^No problems on the disk/);
+      assert.equal(await page.evaluate(() => document.body.dataset.busy), 'no');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('a new file: the go-to message and the last line said are gone; one disk, no disk button', async () => {
+      const { page, errors } = await openPage(browser);
+      await openImage(page, images.flawed);
+      await page.$eval('#goto-track', (e) => { e.value = '9'; });
+      await page.click('#goto button[type="submit"]');
+      await page.focus('#map');
+      await page.keyboard.press('ArrowRight');
+      assert.notEqual(await page.$eval('#goto-said', (e) => e.textContent), '');
+      assert.notEqual(await page.$eval('#map-said', (e) => e.textContent), '');
+      await openImage(page, images.hd);
+      assert.deepEqual(await page.evaluate(() => ['goto-said', 'map-said'].map((id) => document.getElementById(id).textContent)), ['', '']);
+      // One disk: its list is hidden, whatever its display.
+      assert.deepEqual(await page.$eval('#disk-list', (e) => [e.hidden, e.getClientRects().length]), [true, 0]);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('the focus kept: a choice among dropped files, a refused file over a download link', async () => {
+      const { page, errors } = await openPage(browser);
+      await drop(page, [images.hd, images.two]);
+      await page.waitForSelector('#choices:not([hidden])');
+      await page.focus('#choices-list li:nth-child(2) button');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.wexelcutPage.current()?.name === 'two.d88' && document.body.dataset.state === 'done');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'drop');
+      // A download link of the cut, then of the bytes' view, has the focus
+      // when a file that is not D88 replaces them.
+      for (const link of ['#files tbody tr a', '#sector-download']) {
+        await openImage(page, images.whole);
+        await page.focus(link);
+        await openImage(page, images.text);
+        const focused = await page.evaluate(() => [document.activeElement.id, document.activeElement === document.body]);
+        assert.deepEqual(focused, [link === '#sector-download' ? 'main' : 'outcome', false], link);
+      }
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
 });
 
 test('page and module weigh at most 400 KB', () => {

@@ -229,4 +229,26 @@ inEachBrowser(async (t, { browser, name, options }) => {
       await chooseLanguage(page, 'en');
       await page.close();
     });
+
+    await t.test('at 320 CSS pixels nothing scrolls sideways; a wide table scrolls in a box of its own, named and a stop', async () => {
+      const { page, errors } = await openPage(browser, base, { width: 320, height: 600 });
+      for (const image of ['long', 'damaged', 'problems', 'two', 'many']) {
+        await openImage(page, images[image]);
+        await page.focus('#map');
+        await page.keyboard.press('ArrowRight');
+        const wide = await page.evaluate(() => [document.documentElement.scrollWidth <= innerWidth,
+          ...[...document.querySelectorAll('table, h1, h2, h3, #verdict')].filter((e) => e.getClientRects().length > 0
+            && !e.closest('.table-scroll, .records-scroll') && e.getBoundingClientRect().right > innerWidth + 0.5).map((e) => e.id || e.tagName)]);
+        assert.deepEqual(wide, [true], `${image}: ${wide}`);
+      }
+      await openImage(page, images.whole);
+      const boxes = await page.$$eval('#files-scroll, #records-scroll', (all) => all.map((e) => [e.tabIndex, e.getAttribute('role'),
+        document.getElementById(e.getAttribute('aria-labelledby'))?.textContent, e.scrollWidth > e.clientWidth]));
+      assert.deepEqual(boxes.map((b) => b.slice(0, 3)), [[0, 'region', "The disk's files"], [0, 'region', 'Disk 1 (WEXEL), track 0: 16 records']]);
+      assert.ok(boxes[0][3], 'the cut\'s table scrolls in its box');
+      await axe(page, '320 pixels');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
 });

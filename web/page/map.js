@@ -227,7 +227,7 @@ function drawMap() {
   // The marked file's outline stands off its squares by a ring of the
   // map's background, so that it is seen against that whatever the
   // squares' colour.
-  layer(colours.marked, 3, [], (c) => c.files.length > 0 && marked(c), (c) => g.rect(c.x - 2.5, c.y - 2.5, c.w + 5, c.h + 5));
+  layer(colours.marked, 2, [], (c) => c.files.length > 0 && marked(c), (c) => g.rect(c.x - 2, c.y - 2, c.w + 4, c.h + 4));
   layer(colours.background, 1, [], (c) => c.files.length > 0 && marked(c), (c) => g.rect(c.x - 0.5, c.y - 0.5, c.w + 1, c.h + 1));
   for (const [place, dashed] of [[state.current.hover, true], [state.current.cursor, false]]) {
     const cell = place && stopBox(place);
