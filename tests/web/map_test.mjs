@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
-  images, base, out, site, recordAt, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells,
-  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage,
+  images, base, out, recordAt, openPage, openImage, rows, fetched, axe, hexShown, summaryRows, contrast,
+  inEachBrowser, chooseLanguage,
 } from './common.mjs';
 
 inEachBrowser(async (t, { browser, name, options }) => {

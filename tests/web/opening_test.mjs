@@ -8,8 +8,8 @@ import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { unzipSync } from 'fflate';
 import {
-  images, base, out, site, recordAt, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells,
-  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage, readyToDrop, dropReady,
+  images, out, site, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells, hexShown,
+  summaryRows, inEachBrowser, chooseLanguage, readyToDrop, dropReady,
 } from './common.mjs';
 
 inEachBrowser(async (t, { browser, name, options }) => {

@@ -1,11 +1,8 @@
 // The problems: every damaged or odd record listed and drawn as one,
 // notes counted apart, each a way to its place, N and P through them.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import {
-  images, base, out, site, recordAt, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells,
-  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage,
+  images, openPage, openImage, rows, axe, mapCells, summaryRows, inEachBrowser, chooseLanguage,
 } from './common.mjs';
 
 inEachBrowser(async (t, { browser, name, options }) => {

@@ -2,10 +2,9 @@
 // image opened, the figures logged.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import {
-  images, base, out, site, recordAt, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells,
-  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage, readyToDrop, dropReady, startWatch, stopWatch, pauseLine,
+  images, openPage, openImage, drop, inEachBrowser, chooseLanguage, readyToDrop, dropReady, startWatch,
+  stopWatch, pauseLine,
 } from './common.mjs';
 
 inEachBrowser(async (t, { browser, name, options }) => {

@@ -3,10 +3,9 @@
 // view, the focus stops at 390 and 320 pixels.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import {
-  images, base, out, site, recordAt, cutNatively, openPage, openImage, drop, rows, fetched, axe, mapCells,
-  hexShown, summaryRows, hiddenStops, contrast, sized, inEachBrowser, chooseLanguage,
+  images, base, recordAt, openPage, openImage, rows, fetched, axe, hexShown, hiddenStops, sized,
+  inEachBrowser, chooseLanguage,
 } from './common.mjs';
 
 inEachBrowser(async (t, { browser, name, options }) => {
