@@ -55,11 +55,36 @@ enum class FindingCode : std::uint8_t {
     kDensityByte,
     kCountDiffers,
     kOffTrack,
+    // A disk's file system: the evidence it is named on, and what cuts its
+    // listing short. Every system's module uses these.
+    kBootParameters,
+    kMediaLayout,
+    kFatReserved,
+    kFatEntriesValid,
+    kDirectoryParses,
+    kFatCopyDiffers,
+    kListingFull,
+    kEntriesUnparsed,
+    // A file's or a directory's: where its chain or its sectors fail it.
+    kChainLoops,
+    kChainLeavesDisk,
+    kChainUnused,
+    kCrossLinked,
+    kSectorsMissing,
+    kSectorsStatus,
+    kSectorsDeleted,
+    kSectorsShort,
+    kSizePastChain,
+    kChainPastSize,
+    kDirectoryLoop,
+    kLongNameChecksum,
     kCount,
 };
 constexpr int kFindingCodes = static_cast<int>(FindingCode::kCount);
 
-enum class FindingAbout : std::uint8_t { kFile, kDisk, kTrack, kRecord };
+// kFile is the image file; kFileSystem a disk's own file system, and
+// kFileEntry one of its files or directories.
+enum class FindingAbout : std::uint8_t { kFile, kDisk, kTrack, kRecord, kFileSystem, kFileEntry };
 
 // How the page draws it: data that cannot be read as stored, the format
 // used in a way a reader may take otherwise, or a mark worth knowing.

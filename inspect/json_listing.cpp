@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_systems.h"
+#include "inspect/files_listing.h"
 #include "inspect/json_writer.h"
 #include "inspect/listing.h"
 
@@ -12,8 +14,9 @@ namespace {
 
 class JsonListing {
 public:
-    JsonListing(std::FILE* out, const char* path, int only, bool tracks)
-        : json(out), path(path), only(only), tracks(tracks)
+    JsonListing(std::FILE* out, D88Image& image, FileSystem& files, const char* path, int only,
+                bool tracks)
+        : json(out), image(image), files(files), path(path), only(only), tracks(tracks)
     {
     }
 
@@ -104,6 +107,13 @@ public:
         // Known once every track is walked: after them.
         if (tracks) {
             json.close(']');
+        }
+        // The disk's own file system, read once its tracks are listed.
+        findFileSystem(image, files);
+        if (!image.failed()) {
+            writeFilesJson(json, files);
+        }
+        if (tracks) {
             json.key("findingCounts");
             json.open('{');
             for (int i = 0; i < disk.counts.count; ++i) {
@@ -195,20 +205,7 @@ public:
 
 private:
     // A finding's code, its words in English and its values by name.
-    void said(const Finding& finding)
-    {
-        const FindingRow& row = findingRow(finding.code);
-        json.field("code", row.code);
-        char words[kFindingWordsSize];
-        renderFinding(finding, Language::kEnglish, words, sizeof words);
-        json.field("message", words);
-        json.key("params");
-        json.open('{');
-        for (int i = 0; i < row.paramCount; ++i) {
-            json.field(row.params[i].name, finding.params[i]);
-        }
-        json.close('}');
-    }
+    void said(const Finding& finding) { writeFindingFields(json, finding); }
 
     void writeFindings(const Findings& findings)
     {
@@ -223,6 +220,8 @@ private:
     }
 
     JsonWriter json;
+    D88Image& image;
+    FileSystem& files;
     const char* path;
     const int only;
     const bool tracks;
@@ -238,7 +237,7 @@ bool writeJsonListing(std::FILE* out, D88Image& image, const char* path, Survey&
 bool writeJsonPart(std::FILE* out, D88Image& image, const char* path, Survey& survey, int disk,
                    bool tracks)
 {
-    JsonListing listing(out, path, disk, tracks);
+    JsonListing listing(out, image, survey.files, path, disk, tracks);
     surveyImage(image, survey, listing);
     return !listing.failed();
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "files/file_system.h"
 #include "inspect/findings.h"
 #include "reader/d88_image.h"
 
@@ -227,6 +228,8 @@ struct Survey {
     DiskSurvey disk;
     SurveyState walks;
     TrackSurvey track;
+    // The file system of the disk at hand, for the faces.
+    FileSystem files;
 };
 
 // The file, once it is open: its size, its disks, and whether it holds

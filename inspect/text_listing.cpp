@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "cli/shown.h"
+#include "files/file_systems.h"
+#include "inspect/files_listing.h"
 #include "inspect/listing.h"
 
 namespace {
@@ -29,7 +31,10 @@ struct Words {
 
 class TextListing {
 public:
-    explicit TextListing(std::FILE* out) : out(out) {}
+    TextListing(std::FILE* out, D88Image& image, FileSystem& files)
+        : out(out), image(image), files(files)
+    {
+    }
 
     bool failed() const { return std::ferror(out) != 0; }
     static bool wants(int) { return true; }
@@ -114,6 +119,10 @@ public:
             std::fputc('\n', out);
         }
         std::fprintf(out, "  absent tracks: %d\n", disk.absentTracks);
+        // The disk's own file system, when one is recognised.
+        if (findFileSystem(image, files) && !image.failed()) {
+            writeFilesText(out, files);
+        }
     }
 
     // A run of entries alike that hold no track of their own is one line.
@@ -283,6 +292,8 @@ private:
     }
 
     std::FILE* out;
+    D88Image& image;
+    FileSystem& files;
     int nextUnsaid{};  // the entry after the run just printed
 };
 
@@ -290,7 +301,7 @@ private:
 
 bool writeTextListing(std::FILE* out, D88Image& image, Survey& survey)
 {
-    TextListing listing(out);
+    TextListing listing(out, image, survey.files);
     surveyImage(image, survey, listing);
     return !listing.failed();
 }

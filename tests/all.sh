@@ -22,7 +22,7 @@ packages_of() {
   case $1 in
     # The JSON checks of the end-to-end tests need Debian's Python with
     # jsonschema, and their fault injection strace.
-    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema strace ;;
+    gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema strace mtools ;;
     clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest python3 python3-jsonschema strace ;;
     windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 python3 python3-jsonschema ;;
     analyse) echo cmake make g++ clang clang-tidy clang-format cppcheck git libgtest-dev googletest libbenchmark-dev ;;
@@ -262,10 +262,10 @@ fuzz() {
   local dir=$PWD/build-fuzz seconds=${FUZZ_SECONDS:-60}
   cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWEXELCUT_FUZZ=ON -DWEXELCUT_WERROR=ON
-  cmake --build "$dir" -j "$jobs" --target reader_fuzz wexelcut_fuzz d88info_fuzz make_image
+  cmake --build "$dir" -j "$jobs" --target reader_fuzz wexelcut_fuzz d88info_fuzz files_fuzz make_image
   rm -rf "$dir/seed" && mkdir -p "$dir/seed"
   "$dir/tests/make_image" --corpus "$dir/seed"
-  for target in reader wexelcut d88info; do
+  for target in reader wexelcut d88info files; do
     mkdir -p "$dir/corpus/$target"
     local log=$dir/$target.log
     if ! "$dir/fuzz/${target}_fuzz" -max_len=400000 -max_total_time="$seconds" -timeout=30 \

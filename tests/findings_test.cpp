@@ -235,7 +235,8 @@ TEST(Findings, SchemaListsEveryRow)
     text << in.rdbuf();
     const std::string schema = text.str();
     for (const FindingAbout about :
-         {FindingAbout::kFile, FindingAbout::kDisk, FindingAbout::kTrack, FindingAbout::kRecord}) {
+         {FindingAbout::kFile, FindingAbout::kDisk, FindingAbout::kTrack, FindingAbout::kRecord,
+          FindingAbout::kFileSystem, FindingAbout::kFileEntry}) {
         const std::string head = std::string("\"") + findingAboutName(about) + "Finding\": {";
         const std::size_t start = schema.find(head);
         ASSERT_NE(start, std::string::npos) << head;

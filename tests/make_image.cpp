@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "d88_builder.h"
+#include "fat12_builder.h"
 
 namespace {
 
@@ -44,6 +45,21 @@ Bytes damaged(const std::function<void(Disk&)>& damage)
     Disk disk = d88test::wexelDisk();
     damage(disk);
     return disk.bytes();
+}
+
+// A small FAT12 disk: files in its root and a subdirectory, a long name,
+// a chain that loops, a deleted entry.
+Bytes fatSeed()
+{
+    d88test::FatDisk disk(d88test::kTinyLayout, true);
+    disk.addFile(0, "READ", "ME", d88test::randomBytes(700, 21));
+    const int sub = disk.addDirectory(0, "SUB");
+    disk.addLongNamed(sub, u"A long name.txt", "ALONGN~1", "TXT", d88test::randomBytes(1500, 22));
+    const int looped = disk.addFile(sub, "LOOP", "BIN", d88test::randomBytes(2000, 23));
+    disk.setFat(looped + 1, looped);
+    disk.addFile(0, "GONE", "", d88test::randomBytes(10, 24));
+    disk.entry(0, 2)[0] = 0xE5;
+    return disk.d88Bytes();
 }
 
 void writeCorpus(const std::string& dir)
@@ -87,6 +103,7 @@ void writeCorpus(const std::string& dir)
         {"size-huge", damaged([](Disk& d) { d.size = 0xFFFFFFF0u; })},
         {"two-disks", d88test::concat({small.bytes(), whole})},
         {"header-only", Disk().bytes()},
+        {"fat12", fatSeed()},
     };
     // clang-format on
     for (const auto& [name, bytes] : images) {
