@@ -1,7 +1,8 @@
 // The page's worker: the program's C++ code, compiled to WebAssembly, runs
 // here, off the page's thread, so that a large image never freezes the
 // page. It takes plain messages and answers with plain data: the cut's
-// outcome and files, the survey of the image, a record's bytes. It parses
+// outcome and files, the survey of the image, a record's bytes, a disk's
+// files as its file system reads them. It parses
 // nothing of the format itself. createWexelcut comes from the module's
 // source and fflate, which writes the ZIP, from its own: the page puts
 // both before this one's.
@@ -79,6 +80,9 @@ function withRecordFindings(document) {
   about(document.findings, 'file');
   for (const disk of document.disks) {
     about(disk.findings, 'disk');
+    about(disk.fileSystem?.evidence, 'fileSystem');
+    about(disk.fileSystem?.findings, 'fileSystem');
+    for (const file of disk.fileSystem?.files ?? []) about(file.findings, 'fileEntry');
     for (const track of disk.tracks ?? []) {
       about(track.findings, 'track');
       for (const record of track.records ?? []) record.findings = [];
@@ -88,6 +92,38 @@ function withRecordFindings(document) {
     }
   }
   return document;
+}
+
+// A file of a disk's file system, by its place in the survey's list, as
+// the file system's own read gives it: its bytes and the sectors of its
+// chain in order.
+function readFile(disk, entry) {
+  const { FS } = program;
+  const bytes = `${image.path}.file`;
+  const sectors = `${image.path}.sectors`;
+  const ok = program.ccall('readFileData', 'number', ['string', 'number', 'number', 'string', 'string'],
+    [image.path, disk, entry, bytes, sectors]);
+  const read = ok ? { entry, bytes: FS.readFile(bytes), ...JSON.parse(FS.readFile(sectors, { encoding: 'utf8' })) }
+    : { entry, bytes: new Uint8Array(0), sectors: [], got: 0 };
+  for (const file of [bytes, sectors]) if (FS.analyzePath(file).exists) FS.unlink(file);
+  return read;
+}
+
+// The files of a disk that have bytes to read: neither a directory, nor
+// deleted, nor the volume's label.
+function readable(file) {
+  return !file.directory && !file.deleted && !file.flags.includes('volumeLabel');
+}
+
+// Every file of disk `index` read once, the first time the page shows it;
+// the worker keeps them for the ZIP.
+function filesOf(index) {
+  image.read ??= [];
+  if (!image.read[index]) {
+    const files = image.headers[index]?.fileSystem?.files ?? [];
+    image.read[index] = files.flatMap((file, entry) => (readable(file) ? [readFile(index, entry)] : []));
+  }
+  return image.read[index];
 }
 
 const handlers = {
@@ -130,6 +166,20 @@ const handlers = {
       image.zip = fflate.zipSync(Object.fromEntries(image.files.filter(([name]) => cut.has(name))), { level: 6 });
     }
     const bytes = image.zip.slice();
+    return { bytes, transfer: [bytes.buffer] };
+  },
+  // A disk's files, read by its file system: a copy of each one's bytes and
+  // its sectors go to the page.
+  files({ index }) {
+    const files = filesOf(index).map(({ entry, bytes, sectors, got }) => ({ entry, bytes: bytes.slice(), sectors, got }));
+    return { files, transfer: files.map((f) => f.bytes.buffer) };
+  },
+  // Those files in one ZIP, each under its path on the disk (safe names,
+  // '/' between directories), written when asked for.
+  filesZip({ index }) {
+    const files = image.headers[index].fileSystem.files;
+    const entries = Object.fromEntries(filesOf(index).map(({ entry, bytes }) => [files[entry].path, bytes]));
+    const bytes = fflate.zipSync(entries, { level: 6 });
     return { bytes, transfer: [bytes.buffer] };
   },
   // One disk with its tracks, surveyed when the page shows it.

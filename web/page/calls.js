@@ -129,6 +129,7 @@ async function openFile(file) {
       marked: null,
       sector: null,
       surveys: [],  // each readable disk's survey, with its tracks
+      fileReads: [],  // each shown disk's files as its file system reads them: entry -> { bytes, sectors, got }
       problems: [],  // each surveyed disk's problems, in map order
       diskBytes: null,  // the disk shown as the file stores it, when it holds several
     };
@@ -195,6 +196,10 @@ function refusal({ isImage, fileFindings }) {
 async function showDisk(image, index, run = null) {
   if (image.disks[index].readable) image.surveys[index] ??= (await askOf(image, 'disk', { index }, run)).disk;
   const bytes = image.disks.length > 1 && image.disks[index].readable ? (await askOf(image, 'diskBytes', { index })).bytes : null;
+  if (fileSystemOf(image, index) && !image.fileReads[index]) {
+    const { files } = await askOf(image, 'files', { index }, run);
+    image.fileReads[index] = new Map(files.map((f) => [f.entry, f]));
+  }
   if (run && !run.alive()) return;
   image.diskIndex = index;
   image.disk = image.disks[index].readable ? image.surveys[index] : null;

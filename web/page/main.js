@@ -115,6 +115,7 @@ window.wexelcutPage = {
   palette,
   problemsOf,
   shortLine,
+  findingRow: (code, about) => findingRowOf({ code, about }),
   ask: (type, args, transfer) => ask(type, args, transfer),
 };
 

@@ -59,16 +59,18 @@ function palette() {
   };
 }
 
-// Where each file's run passes, as the cut's outcome lists its sectors.
+// Where each file's run passes, as the cut's outcome lists its sectors,
+// and the marked file of the disk's file system, as its read met them.
 function runsByTrack(diskIndex) {
   const runs = new Map();
+  const add = (sectors, file, key, inFileSystem) => sectors.forEach((sector, place) => {
+    if (!runs.has(sector.track)) runs.set(sector.track, []);
+    runs.get(sector.track).push({ ...sector, file, key, inFileSystem, place: place + 1, count: sectors.length });
+  });
+  const marked = markedFileOf(state.current, diskIndex);
+  if (marked) add(marked.sectors, marked.path, marked.key, true);
   if (diskIndex !== 0 || !state.current.outcome.recognised) return runs;
-  for (const file of state.current.outcome.files) {
-    file.sectors.forEach((sector, place) => {
-      if (!runs.has(sector.track)) runs.set(sector.track, []);
-      runs.get(sector.track).push({ ...sector, file: file.name, place: place + 1, count: file.sectors.length });
-    });
-  }
+  for (const file of state.current.outcome.files) add(file.sectors, file.name, file.name, false);
   return runs;
 }
 
@@ -81,7 +83,7 @@ function layout(width, disk = state.current.disk, diskIndex = state.current.disk
   if (!disk?.tracks) return { rows, height: m.line };
   const runs = runsByTrack(diskIndex);
   const shownUpTo = disk.tracks.reduce((last, track) =>
-    (!['absent', 'notATrack'].includes(track.state) || runs.has(track.index) ? track.index : last), -1);
+    (!['absent', 'notATrack'].includes(track.state) || runs.get(track.index)?.some((n) => !n.inFileSystem) ? track.index : last), -1);
   let y = 4;
   const perLine = Math.max(1, width - kLabelWidth - 8);
   for (const track of disk.tracks.slice(0, shownUpTo + 1)) {
@@ -98,7 +100,9 @@ function layout(width, disk = state.current.disk, diskIndex = state.current.disk
       if (at >= 0) items[at].files.push(need);
       else missing.push(need);
     }
-    for (const need of missing) {
+    // A file system's file whose sector the track lacks says so in its
+    // findings: only the cut's runs place a missing square.
+    for (const need of missing.filter((m) => !m.inFileSystem)) {
       const before = items.findIndex((item) => item.files.some((f) => f.file === need.file && f.place === need.place - 1));
       const square = { missing: need, files: [need] };
       if (before >= 0) items.splice(before + 1, 0, square);
@@ -221,7 +225,7 @@ function drawMap() {
   }
   layer(colours.cue, 1.5, [], (c) => c.kind !== 'missing', (c) => addCue(g, c));
   layer(colours.missing, 1, [2, 2], (c) => c.kind === 'missing', (c) => g.rect(c.x + 0.5, c.y + 0.5, c.w - 1, c.h - 1));
-  const marked = (c) => c.files.some((f) => f.file === state.current.marked);
+  const marked = (c) => c.files.some((f) => f.key === state.current.marked);
   const outline = (c) => g.rect(c.x - 1.5, c.y - 1.5, c.w + 3, c.h + 3);
   layer(colours.text, 1, [], (c) => c.files.length > 0 && !marked(c), outline);
   // The marked file's outline stands off its squares by a ring of the

@@ -64,7 +64,8 @@ function nextFrame() {
 
 // The page drawn in steps, a frame between them, so that no one task holds
 // the page for long: the outcome and the disks, the map, its details and
-// table, the problems a few disks at a time, the rest. A newer drawing, or
+// table, the disk's files a few rows at a time, the problems a few disks at
+// a time, the rest. A newer drawing, or
 // another image, ends an older one between its steps; true once it is all
 // drawn. body's data-worded is "no" until then.
 async function renderAllInSteps() {
@@ -75,6 +76,7 @@ async function renderAllInSteps() {
     () => { renderOutcome(); renderDisks(); },
     () => renderMap(),
     () => { renderDetails(); renderTrackTable(); },
+    ...fileSteps(),
     ...problemSteps(),
     () => { renderTools(); renderSector(); },
   ];
@@ -162,16 +164,6 @@ function buildOutcome() {
   $('files').hidden = false;
   $('files-scroll').hidden = false;
   $('all-files').hidden = !outcome.files.some((f) => state.current.files.has(f.name));
-}
-
-// Marking a file changes its buttons' state and the map's outlines, and
-// nothing else.
-function markFile(name) {
-  state.current.marked = state.current.marked === name ? null : name;
-  for (const button of $('files').querySelectorAll('button.mark')) {
-    button.setAttribute('aria-pressed', String(state.current.marked === button.dataset.file));
-  }
-  drawMap();
 }
 
 // A new image's ZIP is written anew when asked for.

@@ -1,6 +1,6 @@
 // The problems of the file's disks: every damaged or odd record, every
-// sector a file needs that its disk lacks, and every finding of a track or
-// a disk; the keys that step through them on the map, and their counts.
+// sector a file needs that its disk lacks, every finding of a track or a
+// disk, and those of a disk's file system and its files; the keys that step through them on the map, and their counts.
 
 // The problems on a disk's map, in map order: a track's own findings at
 // its "!" marker (cell -1) first, then its squares whose kind is a problem
@@ -130,7 +130,7 @@ function problemSteps() {
     if (section.hidden) return;
     let total = 0;
     image.disks.forEach((header, d) => {
-      if (header.readable) total += problemsOf(image, d).length + header.findings.length;
+      if (header.readable) total += problemsOf(image, d).length + header.findings.length + fileProblemsOf(image, d).length;
     });
     $('problems-count').textContent = t('problemsTotal', total, image.disks.length);
   };
@@ -170,6 +170,14 @@ function listDiskProblems(list, image, header, d) {
     }
     inner.append(problemButton(problemText(problem), () => goToProblem(d, problem)));
   });
-  list.append(Object.assign(document.createElement('p'), { textContent: t('countsLine', counts, found.length + header.findings.length) }));
+  const ofFiles = fileProblemsOf(image, d);
+  if (ofFiles.length > 0) {
+    const group = Object.assign(document.createElement('li'), { textContent: t('theFiles') });
+    const inner = document.createElement('ul');
+    for (const problem of ofFiles) inner.append(problemButton(fileProblemText(image, d, problem), () => goToFile(d, problem)));
+    group.append(inner);
+    items.append(group);
+  }
+  list.append(Object.assign(document.createElement('p'), { textContent: t('countsLine', counts, found.length + header.findings.length + ofFiles.length) }));
   if (items.childElementCount > 0) list.append(items);
 }
