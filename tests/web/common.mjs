@@ -14,6 +14,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import puppeteer from 'puppeteer-core';
 import { makeImages } from './images.mjs';
+import { browsers } from './driving.mjs';
 
 export const require = createRequire(import.meta.url);
 export const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -24,29 +25,7 @@ export const out = process.env.WEB_OUT ?? os.tmpdir();
 export const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wexelcut-web-'));
 export const wanted = (process.env.WEB_BROWSERS ?? 'chromium,firefox').split(',').filter(Boolean);
 
-// A browser's program: named by the environment, or found on PATH.
-export function onPath(...names) {
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
-
-export const browsers = {
-  chromium: () => ({
-    executablePath: process.env.WEB_CHROMIUM ?? onPath('chromium', 'chromium-browser'),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
-      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-  }),
-  firefox: () => ({
-    browser: 'firefox',
-    executablePath: process.env.WEB_FIREFOX ?? onPath('firefox-esr', 'firefox'),
-  }),
-};
+export { onPath, browsers, drop, readyToDrop, dropReady, chooseLanguage, openImage } from './driving.mjs';
 
 export { images, disk, recordAt } from './images.mjs';
 
@@ -122,54 +101,6 @@ export async function openPage(browser, url = base, viewport = { width: 1280, he
   await page.waitForSelector('body[data-state="ready"]', { timeout: 60000 });
   assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [viewport.width, viewport.height], 'the page\'s size');
   return { page, errors };
-}
-
-// A file handed to the page as a drop of that file on `target` (the
-// window, or an element's id), as a user's drop from a file manager.
-export async function drop(page, images_, target = null) {
-  await readyToDrop(page, images_);
-  await dropReady(page, target);
-}
-
-// The files of a drop made ready in the page, so that their bytes are in
-// hand before it is watched. Over HTTP the page fetches the images from
-// the server; a page opened from file:// is handed their bytes.
-export async function readyToDrop(page, images_) {
-  const served = page.url().startsWith('http');
-  const files = images_.map((image) => ({
-    name: path.basename(image),
-    ...(served ? { url: `/images/${path.basename(image)}` } : { data: fs.readFileSync(image).toString('base64') }),
-  }));
-  await page.evaluate(async (files) => {
-    window.filesToDrop = [];
-    for (const { name, data, url } of files) {
-      const bytes = url ? new Uint8Array(await (await fetch(url)).arrayBuffer()) : Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      window.filesToDrop.push(new File([bytes], name));
-    }
-  }, files);
-}
-
-export async function dropReady(page, target = null) {
-  await page.evaluate((target) => {
-    document.body.dataset.state = 'dropping';
-    const transfer = new DataTransfer();
-    for (const file of window.filesToDrop) transfer.items.add(file);
-    const on = target ? document.getElementById(target) : document.body;
-    on.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, target);
-}
-
-// The page's language chosen, and all it shows worded in it: the page
-// re-words itself in steps.
-export async function chooseLanguage(page, language) {
-  await page.select('#language', language);
-  await page.waitForFunction((language) => document.documentElement.lang === language
-    && (document.body.dataset.worded ?? 'yes') === 'yes', {}, language);
-}
-
-export async function openImage(page, image) {
-  await drop(page, [image]);
-  await page.waitForSelector('body[data-state="done"]', { timeout: 60000 });
 }
 
 export async function rows(page) {
@@ -293,51 +224,4 @@ export function inEachBrowser(body) {
       await body(t, { browser, name, options });
     });
   }
-}
-
-// Watches the page's thread from now until stopWatch: the long tasks
-// (Chromium's), the longest gap between timers run one after another (a
-// task that holds the thread holds them up), and between frames.
-export async function startWatch(page) {
-  await page.evaluate(() => new Promise((resolve) => {
-    const watch = { tasks: [], gap: 0, frameGap: 0, on: true };
-    window.pageWatch = watch;
-    if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
-      watch.observer = new PerformanceObserver((list) => watch.tasks.push(...list.getEntries().map((e) => e.duration)));
-      watch.observer.observe({ type: 'longtask' });
-    }
-    let lastTick = performance.now();
-    const tick = () => {
-      const now = performance.now();
-      watch.gap = Math.max(watch.gap, now - lastTick);
-      lastTick = now;
-      if (watch.on) setTimeout(tick, 0);
-    };
-    let lastFrame = performance.now();
-    const frame = (now) => {
-      watch.frameGap = Math.max(watch.frameGap, now - lastFrame);
-      lastFrame = now;
-      if (watch.on) requestAnimationFrame(frame);
-    };
-    setTimeout(tick, 0);
-    requestAnimationFrame((now) => {
-      lastFrame = now;
-      requestAnimationFrame(frame);
-      resolve();
-    });
-  }));
-}
-
-export async function stopWatch(page) {
-  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
-    const watch = window.pageWatch;
-    watch.on = false;
-    watch.observer?.disconnect();
-    resolve({ gap: watch.gap, frameGap: watch.frameGap, tasks: watch.observer ? watch.tasks : null });
-  }))));
-}
-
-// The watch's figures as a line of the log.
-export function pauseLine(browserName, what, { gap, frameGap, tasks }) {
-  return `# ${browserName}: ${what}: longest pause ${gap.toFixed(0)} ms, between frames ${frameGap.toFixed(0)} ms, long tasks ${tasks ? JSON.stringify(tasks.map(Math.round)) : 'not observable'}`;
 }

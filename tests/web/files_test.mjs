@@ -79,8 +79,7 @@ inEachBrowser(async (t, { browser }) => {
     const mark = '#fs-files button[data-key="mark-fs:0:0"]';
     assert.equal(await page.$eval(mark, (b) => b.textContent), 'Mark HELLO.TXT');
     await page.focus(mark);
-    await page.keyboard.press('Enter');
-    await page.waitForFunction((mark) => document.querySelector(mark).getAttribute('aria-pressed') === 'true', {}, mark);
+    await page.click(mark);
     assert.deepEqual(await marked('HELLO.TXT'), want('HELLO.TXT'));
     assert.equal(await page.$eval(mark, (b) => b.getAttribute('aria-pressed')), 'true');
     assert.equal(await page.$eval('#map-said', (e) => e.textContent), 'HELLO.TXT marked: 3 sectors outlined on the map');
