@@ -146,7 +146,10 @@ inEachBrowser(async (t, { browser }) => {
   await t.test('in Japanese: the system, the columns, the evidence, the findings and the problems', async () => {
     const { page, errors } = await openPage(browser);
     await openImage(page, images.fat12);
+    // The focus on a file's "Mark" stays on it through the change.
+    await page.focus('#fs-files button[data-key="mark-fs:0:0"]');
     await chooseLanguage(page, 'ja');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.key), 'mark-fs:0:0');
     assert.equal(await page.$eval('#fs-title', (e) => e.textContent), 'ディスクのファイル');
     assert.equal(await page.$eval('#fs-system', (e) => e.textContent), 'FAT12 2HD: ディレクトリの項目 9 個、空き 1,239,040 バイト。');
     assert.deepEqual(await page.$$eval('#fs-files thead th', (ths) => ths.map((th) => th.textContent)),

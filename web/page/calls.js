@@ -133,6 +133,7 @@ async function openFile(file) {
       problems: [],  // each surveyed disk's problems, in map order
       diskBytes: null,  // the disk shown as the file stores it, when it holds several
     };
+    forgetFileLinks(state.current);
     state.current = image;
     image.refusal = refusal(image);
     if (!image.refusal) {

@@ -63,7 +63,7 @@ function dash(text) {
   return text || '—';
 }
 
-function fileRow(image, d, fs, entry, urls) {
+function fileRow(image, d, fs, entry) {
   const file = fs.files[entry];
   const tr = document.createElement('tr');
   const name = document.createElement('th');
@@ -94,8 +94,10 @@ function fileRow(image, d, fs, entry, urls) {
     button.setAttribute('aria-pressed', String(image.marked === key));
     button.addEventListener('click', () => markFile(key));
     mark.append(button);
-    const a = link(read.bytes, file.path.split('/').pop(), t('downloadFile', file.name), null);
-    urls.push(a.href);
+    // A file's link made once for the image: making one takes the browser
+    // a while, and a change of language or disk makes the rows anew.
+    read.url ??= URL.createObjectURL(new Blob([read.bytes], { type: 'application/octet-stream' }));
+    const a = Object.assign(document.createElement('a'), { href: read.url, download: file.path.split('/').pop(), textContent: t('downloadFile', file.name) });
     a.dataset.key = `download-${key}`;
     download.append(a);
   }
@@ -114,9 +116,10 @@ function fileGroups(fs) {
 }
 
 // The section, as steps of renderAllInSteps(): the system first, then the
-// table's rows a few at a time out of the page, then the table swapped in
-// at once, so that a control that had the focus gets it back.
-const kFilesAStep = 150;
+// table's rows a few at a time, each step's laid out in its own frame; with
+// the focus in the table, they are made out of the page and swapped in at
+// once, so that the control that had it gets it back.
+const kFilesAStep = 30;
 function fileSteps() {
   const image = state.current;
   if (!image) return [];
@@ -124,9 +127,11 @@ function fileSteps() {
   const section = $('fs-section');
   const fs = fileSystemOf(image, d);
   const bodies = [];
-  const urls = [];
+  let live = false;
   const first = () => {
     section.hidden = !!image.refusal || !image.disks[d]?.readable;
+    live = !!fs && !$('fs-files').contains(document.activeElement);
+    if (live) swapFiles(image, [], false);
     if (section.hidden) return;
     $('fs-system').textContent = fs ? t('fsSystem', fs.title, fs.files.length, fs.freeBytes) : t('noFileSystem');
     const list = (id, findings) => {
@@ -138,7 +143,7 @@ function fileSteps() {
   };
   const steps = [first];
   if (!fs || image.refusal) {
-    steps.push(() => swapFiles(image, [], [], false));
+    steps.push(() => swapFiles(image, [], false));
     return steps;
   }
   const rows = fileGroups(fs).flatMap(([dir, entries]) => [{ dir }, ...entries.map((entry) => ({ entry }))]);
@@ -151,24 +156,25 @@ function fileSteps() {
           th.textContent = row.dir < 0 ? t('rootDirectory') : t('inDirectory', fs.files[row.dir].path);
           body.insertRow().append(th);
           bodies.push(body);
+          if (live) $('fs-files').append(body);
         } else {
-          bodies.at(-1).append(fileRow(image, d, fs, row.entry, urls));
+          bodies.at(-1).append(fileRow(image, d, fs, row.entry));
         }
       }
     });
   }
-  steps.push(() => swapFiles(image, bodies, urls, image.fileReads[d]?.size > 0));
+  steps.push(() => swapFiles(image, live ? null : bodies, image.fileReads[d]?.size > 0));
   return steps;
 }
 
-function swapFiles(image, bodies, urls, zip) {
+function swapFiles(image, bodies, zip) {
   const fs = fileSystemOf(image, image.diskIndex);
   keepingFocus($('fs-section'), () => {
-    revokeLinks('files');
-    state.urls.files = urls;
     const table = $('fs-files');
-    for (const body of [...table.tBodies]) body.remove();
-    table.append(...bodies);
+    if (bodies) {
+      for (const body of [...table.tBodies]) body.remove();
+      table.append(...bodies);
+    }
     $('fs-caption').textContent = fs ? t('fsCaption', image.diskIndex, fs.title) : '';
     const head = table.tHead.rows[0];
     head.replaceChildren(...t('fsColumns').map((c) => Object.assign(document.createElement('th'), { scope: 'col', textContent: c })));
@@ -197,6 +203,14 @@ function markFile(key) {
   const marked = markedFileOf(image, image.diskIndex);
   if (marked) say(t('sayMarked', marked.path, marked.sectors.length));
   else if (key.startsWith('fs:')) say(t('sayUnmarked', fileSystemOf(image, image.diskIndex)?.files[Number(key.split(':')[2])]?.path ?? ''));
+}
+
+// The links of an image's files, gone with it.
+function forgetFileLinks(image) {
+  for (const reads of image?.fileReads ?? []) {
+    for (const read of reads?.values() ?? []) if (read.url) URL.revokeObjectURL(read.url);
+  }
+  if (image) forgetFilesZip(image);
 }
 
 function forgetFilesZip(image) {

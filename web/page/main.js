@@ -14,6 +14,10 @@ async function applyLanguage(atOnce = false) {
   // The list of problems, the longest text of the page, is written anew in
   // steps below: it is not laid out again in the new fonts first.
   if (state.current && !atOnce) $('problems-list').replaceChildren();
+  // So is the table of a disk's files, unless the focus is in it.
+  if (state.current && !atOnce && !$('fs-files').contains(document.activeElement)) {
+    for (const body of [...$('fs-files').tBodies]) body.remove();
+  }
   document.documentElement.lang = state.language;
   $('language').value = state.language;
   if (!await step()) return;

@@ -37,7 +37,7 @@ const state = {
   current: null,  // the open image and what is shown of it
   // The object URLs of the links shown, by the part of the page that
   // shows them, each revoked when that part is drawn again.
-  urls: { outcome: [], sector: [], files: [] },
+  urls: { outcome: [], sector: [] },
   map: null,  // the layout drawn
   // What moved over the map last, 'keys' or 'pointer': the details show
   // its square, and only the keys' moves are spoken.
