@@ -150,7 +150,7 @@ inEachBrowser(async (t, { browser }) => {
     await page.focus('#fs-files button[data-key="mark-fs:0:0"]');
     await chooseLanguage(page, 'ja');
     assert.equal(await page.evaluate(() => document.activeElement.dataset.key), 'mark-fs:0:0');
-    assert.equal(await page.$eval('#fs-title', (e) => e.textContent), 'ディスクのファイル');
+    assert.equal(await page.$eval('#fs-title', (e) => e.textContent), 'ファイルシステムのファイル');
     assert.equal(await page.$eval('#fs-system', (e) => e.textContent), 'FAT12 2HD: ディレクトリの項目 9 個、空き 1,239,040 バイト。');
     assert.deepEqual(await page.$$eval('#fs-files thead th', (ths) => ths.map((th) => th.textContent)),
       ['名前', '種類と属性', 'サイズ', 'アドレスまたは日付', '所見', '地図上', 'ダウンロード']);

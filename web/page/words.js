@@ -268,7 +268,7 @@ const words = {
     footer: 'このページはプログラムの C++ コードを WebAssembly にしてワーカーで動かします。イメージはどこにも送られません。',
     unformattedRow: '未フォーマット',
     restAbsent: (a, b) => `トラック ${a}〜${b}: なし`,
-    fsTitle: 'ディスクのファイル',
+    fsTitle: 'ファイルシステムのファイル',
     fsSystem: (title, entries, free) => `${title}: ディレクトリの項目 ${num(entries)} 個${free === null ? '' : `、空き ${num(free)} バイト`}。`,
     noFileSystem: 'このディスクには認識できるファイルシステムがありません。',
     fsEvidence: '認識の根拠',
