@@ -10,7 +10,7 @@ constexpr int kProbeRoom = 1024;
 
 }  // namespace
 
-DiskSectors::DiskSectors(D88Image& image) : disk(image)
+DiskSectors::DiskSectors(D88Image& image) : disk(image), tracks{}
 {
     for (Track& track : tracks) {
         track.track = -1;

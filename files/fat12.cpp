@@ -178,7 +178,7 @@ bool readLogical(DiskSectors& sectors, const FileGeometry& g, int first, int cou
 {
     for (int s = first; s < first + count; ++s) {
         const SectorId id = sectorId(g, s);
-        std::uint8_t* at = dest + (s - first) * g.sectorSize;
+        std::uint8_t* at = dest + static_cast<std::ptrdiff_t>(s - first) * g.sectorSize;
         const SectorRead read = sectors.read(id.c, id.h, id.r, g.sizeCode, at, g.sectorSize);
         if (read.state == SectorState::kReadError) {
             return false;
@@ -194,7 +194,7 @@ bool readLayout(DiskSectors& sectors, Layout& layout, FileGeometry& g, bool& fro
 {
     // The boot sector: the first sector of track 0, of whichever size.
     int n = -1;
-    std::uint8_t boot[kMaxSectorSize];
+    std::uint8_t boot[kMaxSectorSize] = {};
     for (int code = 0; code <= 3 && n < 0; ++code) {
         const SectorRead read = sectors.read(0, 0, 1, code, boot, 128 << code);
         if (read.state == SectorState::kReadError) {
@@ -208,7 +208,7 @@ bool readLayout(DiskSectors& sectors, Layout& layout, FileGeometry& g, bool& fro
         return false;
     }
     const int size = 128 << n;
-    std::uint8_t fat[kMaxSectorSize];
+    std::uint8_t fat[kMaxSectorSize] = {};
     fromBoot = fromParameters(sectors, boot, n, layout);
     if (!fromBoot) {
         // The FAT's first sector, right after the boot sector.
@@ -257,7 +257,7 @@ bool identifyFat12(D88Image& image, FileSystem& out)
     if (!readLayout(sectors, layout, g, fromBoot)) {
         return false;
     }
-    std::uint8_t fat[kMaxFatBytes];
+    std::uint8_t fat[kMaxFatBytes] = {};
     if (!readFat(sectors, layout, g, 0, fat)) {
         return false;
     }
@@ -277,13 +277,13 @@ bool identifyFat12(D88Image& image, FileSystem& out)
     // The root directory: each entry in use up to its end parses.
     int used = 0;
     bool ended = false;
-    std::uint8_t sector[kMaxSectorSize];
+    std::uint8_t sector[kMaxSectorSize] = {};
     for (int s = 0; s < rootSectors(layout) && !ended; ++s) {
         if (!readLogical(sectors, g, rootSector(layout) + s, 1, sector)) {
             return false;
         }
         for (int e = 0; e < g.sectorSize / kEntrySize; ++e) {
-            const std::uint8_t* entry = sector + e * kEntrySize;
+            const std::uint8_t* entry = sector + static_cast<std::ptrdiff_t>(e) * kEntrySize;
             if (s * g.sectorSize / kEntrySize + e >= layout.rootEntries ||
                 entry[0] == kEndOfDirectory) {
                 ended = true;

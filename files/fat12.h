@@ -13,7 +13,7 @@
 
 bool identifyFat12(D88Image& image, FileSystem& out);
 bool listFat12(D88Image& image, FileSystem& fs);
-std::int64_t readFat12(D88Image& image, FileSystem& fs, int entry, FileBytes bytes, void* context,
+std::int64_t readFat12(D88Image& image, FileSystem& fs, int index, FileBytes bytes, void* context,
                        FileSectorVisit visit, void* visitContext);
 
 #endif

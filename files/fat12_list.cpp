@@ -250,7 +250,7 @@ public:
     Directory(Lister& lister, int index) : lister(lister), index(index) {}
 
     // False once the listing is full or the image failed.
-    bool entry(const std::uint8_t* e)
+    bool take(const std::uint8_t* e)
     {
         const std::uint8_t attributes = e[kAttributes];
         if (attributes == kLongName && e[0] != kDeletedEntry) {
@@ -386,15 +386,15 @@ bool listDirectory(Lister& lister, int index)
 {
     const FileGeometry& g = lister.g;
     Directory directory(lister, index);
-    std::uint8_t sector[kMaxSectorSize];
+    std::uint8_t sector[kMaxSectorSize] = {};
     const int perSector = g.sectorSize / kEntrySize;
     const auto sectorOf = [&](const std::uint8_t* bytes, int limit) {
         for (int e = 0; e < perSector && e < limit; ++e) {
-            const std::uint8_t* entry = bytes + e * kEntrySize;
+            const std::uint8_t* entry = bytes + static_cast<std::ptrdiff_t>(e) * kEntrySize;
             if (entry[0] == kEndOfDirectory) {
                 return false;
             }
-            if (!directory.entry(entry)) {
+            if (!directory.take(entry)) {
                 return false;
             }
         }
@@ -414,7 +414,7 @@ bool listDirectory(Lister& lister, int index)
         return !lister.failed;
     }
     // The clusters the listing gave the directory, in its chain's order.
-    FileSystem& fs = lister.fs;
+    const FileSystem& fs = lister.fs;
     for (int c = fs.entries[index].first, seen = 0;
          c >= kFirstCluster && c <= lister.lastCluster() && fs.owners[c] == index &&
          seen < g.clusterCount;
@@ -445,8 +445,8 @@ bool listFat12(D88Image& image, FileSystem& fs)
     Layout layout{};
     FileGeometry g{};
     bool fromBoot = false;
-    std::uint8_t fat[kMaxFatBytes];
-    std::uint8_t copy[kMaxFatBytes];
+    std::uint8_t fat[kMaxFatBytes] = {};
+    std::uint8_t copy[kMaxFatBytes] = {};
     if (!readLayout(sectors, layout, g, fromBoot) || !readFat(sectors, layout, g, 0, fat)) {
         return false;
     }
@@ -501,7 +501,7 @@ std::int64_t readFat12(D88Image& image, FileSystem& fs, int index, FileBytes byt
     DiskSectors sectors(image);
     const FileGeometry& g = fs.geometry;
     std::uint8_t seen[kMaxAllocation / 8] = {};
-    std::uint8_t sector[kMaxSectorSize];
+    std::uint8_t sector[kMaxSectorSize] = {};
     std::int64_t offset = 0;
     for (int c = entry.first; offset < entry.size; c = fs.allocation[c]) {
         if (c < kFirstCluster || c >= fs.allocationCount || fs.owners[c] != index ||

@@ -1,5 +1,7 @@
 #include "files/file_systems.h"
 
+#include <algorithm>
+
 #include "files/fat12.h"
 #include "files/fbasic.h"
 #include "files/host_name.h"
@@ -30,12 +32,10 @@ int fileSystemModuleCount()
 
 const FileSystemModule* fileSystemModule(FileSystemType type)
 {
-    for (const FileSystemModule& module : kModules) {
-        if (module.type == type) {
-            return &module;
-        }
-    }
-    return nullptr;
+    const FileSystemModule* end = kModules + kModuleCount;
+    const FileSystemModule* found = std::find_if(
+        kModules, end, [type](const FileSystemModule& module) { return module.type == type; });
+    return found != end ? found : nullptr;
 }
 
 bool findFileSystem(D88Image& image, FileSystem& fs)

@@ -1,6 +1,8 @@
 #include "files/host_name.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -88,10 +90,9 @@ bool reservedName(const char* name)
         --base;
     }
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* device : kDevices) {
-        if (ciEqual(name, base, device)) {
-            return true;
-        }
+    if (std::any_of(std::begin(kDevices), std::end(kDevices),
+                    [&](const char* device) { return ciEqual(name, base, device); })) {
+        return true;
     }
     // COM and LPT with a digit, or with the superscripts Windows takes
     // for digits there (U+00B9, U+00B2, U+00B3: two bytes each).

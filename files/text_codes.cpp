@@ -133,7 +133,7 @@ int decodeUtf16(const std::uint16_t* units, int count, char* out, int capacity)
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             text.code(kReplacement);
-        } else if (unit >= 0x80 && unit <= 0x9F) {
+        } else if (unit <= 0x9F) {
             // A C1 control, as its UTF-8 bytes.
             text.escape(static_cast<std::uint8_t>(0xC0 | unit >> 6));
             text.escape(static_cast<std::uint8_t>(0x80 | (unit & 0x3F)));

@@ -169,11 +169,12 @@ void hex(JsonWriter& json, const std::uint8_t* bytes, int count)
 {
     char text[2 * kStoredNameSize + 1];
     static const char kHex[] = "0123456789abcdef";
+    std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
-        text[2 * i] = kHex[bytes[i] >> 4];
-        text[2 * i + 1] = kHex[bytes[i] & 15];
+        text[at++] = kHex[bytes[i] >> 4];
+        text[at++] = kHex[bytes[i] & 15];
     }
-    text[2 * count] = '\0';
+    text[at] = '\0';
     json.string(text);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <numeric>
 
 namespace d88test {
 
@@ -32,9 +34,9 @@ void le32(std::uint8_t* p, std::uint32_t v)
 
 void putName(std::uint8_t* entry, const std::string& name, const std::string& ext)
 {
-    std::memset(entry, ' ', 11);
-    std::memcpy(entry, name.data(), std::min<std::size_t>(name.size(), 8));
-    std::memcpy(entry + 8, ext.data(), std::min<std::size_t>(ext.size(), 3));
+    std::fill_n(entry, 11, ' ');
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 8), entry);
+    std::copy_n(ext.begin(), std::min<std::size_t>(ext.size(), 3), entry + 8);
 }
 
 }  // namespace
@@ -43,14 +45,15 @@ FatDisk::FatDisk(const FatLayout& l, bool bootParameters) : layout(l)
 {
     const int total = l.cylinders * l.heads * l.sectorsPerTrack;
     bytes.assign(static_cast<std::size_t>(total) * sectorSize(), 0);
-    table.assign(static_cast<std::size_t>(clusterCount() + 2), 0);
+    table.assign(static_cast<std::size_t>(clusterCount()) + 2, 0);
     table[0] = 0xF00 | l.media;
     table[1] = 0xFFF;
     std::uint8_t* boot = sector(0);
     boot[0] = 0xEB;
     boot[1] = 0x3C;
     boot[2] = 0x90;
-    std::memcpy(boot + 3, "WEXTEST ", 8);
+    const std::string oem = "WEXTEST ";
+    std::copy(oem.begin(), oem.end(), boot + 3);
     if (bootParameters) {
         le16(boot + 0x0B, sectorSize());
         boot[0x0D] = static_cast<std::uint8_t>(l.clusterSectors);
@@ -93,7 +96,7 @@ void FatDisk::writeFats()
         std::memset(fatBytes, 0, static_cast<std::size_t>(layout.sectorsPerFat) * sectorSize());
         for (std::size_t c = 0; c < table.size(); ++c) {
             const std::size_t at = c * 3 / 2;
-            if (c & 1) {
+            if ((c & 1) != 0) {
                 fatBytes[at] = static_cast<std::uint8_t>((fatBytes[at] & 0x0F) | (table[c] << 4));
                 fatBytes[at + 1] = static_cast<std::uint8_t>(table[c] >> 4);
             } else {
@@ -123,7 +126,8 @@ int FatDisk::allocate(int clusters)
     }
     const int first = nextCluster;
     for (int i = 0; i < clusters; ++i) {
-        table[static_cast<std::size_t>(first + i)] = i + 1 < clusters ? first + i + 1 : 0xFFF;
+        table[static_cast<std::size_t>(first) + static_cast<std::size_t>(i)] =
+            i + 1 < clusters ? first + i + 1 : 0xFFF;
     }
     nextCluster += clusters;
     writeFats();
@@ -137,7 +141,8 @@ std::uint8_t* FatDisk::clusterData(int cluster)
 
 std::uint8_t* FatDisk::entry(int directory, int index)
 {
-    return (directory == 0 ? sector(rootSector()) : clusterData(directory)) + index * kEntry;
+    return (directory == 0 ? sector(rootSector()) : clusterData(directory)) +
+           static_cast<std::ptrdiff_t>(index) * kEntry;
 }
 
 std::uint8_t* FatDisk::newEntry(int directory)
@@ -193,10 +198,11 @@ int FatDisk::addLongNamed(int directory, const std::u16string& longName, const s
 {
     std::uint8_t shortName[11];
     putName(shortName, name, ext);
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : shortName) {
-        sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + b);
-    }
+    const std::uint8_t sum =
+        std::accumulate(std::begin(shortName), std::end(shortName), std::uint8_t{0},
+                        [](std::uint8_t a, std::uint8_t b) {
+                            return static_cast<std::uint8_t>(((a & 1) << 7) + (a >> 1) + b);
+                        });
     const int pieces = static_cast<int>((longName.size() + 12) / 13);
     static const int kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     for (int p = pieces; p >= 1; --p) {
@@ -205,7 +211,8 @@ int FatDisk::addLongNamed(int directory, const std::u16string& longName, const s
         e[11] = 0x0F;
         e[13] = sum;
         for (int i = 0; i < 13; ++i) {
-            const std::size_t at = static_cast<std::size_t>((p - 1) * 13 + i);
+            const std::size_t at =
+                static_cast<std::size_t>(p - 1) * 13 + static_cast<std::size_t>(i);
             const int unit = at < longName.size()    ? longName[at]
                              : at == longName.size() ? 0
                                                      : 0xFFFF;
@@ -227,15 +234,15 @@ Disk FatDisk::d88() const
             for (int r = 1; r <= layout.sectorsPerTrack; ++r) {
                 const std::size_t s = static_cast<std::size_t>(
                     (c * layout.heads + h) * layout.sectorsPerTrack + r - 1);
-                Sector sector;
-                sector.c = static_cast<std::uint8_t>(c);
-                sector.h = static_cast<std::uint8_t>(h);
-                sector.r = static_cast<std::uint8_t>(r);
-                sector.n = static_cast<std::uint8_t>(n);
-                const std::size_t size = static_cast<std::size_t>(128 << n);
-                sector.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(s * size),
+                Sector record;
+                record.c = static_cast<std::uint8_t>(c);
+                record.h = static_cast<std::uint8_t>(h);
+                record.r = static_cast<std::uint8_t>(r);
+                record.n = static_cast<std::uint8_t>(n);
+                const std::size_t size = std::size_t{128} << n;
+                record.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(s * size),
                                    bytes.begin() + static_cast<std::ptrdiff_t>((s + 1) * size));
-                track.push_back(sector);
+                track.push_back(record);
             }
             disk.tracks[2 * c + h] = track;
         }

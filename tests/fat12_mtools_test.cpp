@@ -5,8 +5,6 @@
 // not installed.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,10 +25,38 @@ using d88test::FatLayout;
 using d88test::TempDir;
 using d88test::TestImage;
 
+// mtools is a Debian program: a Windows build of the tests does without
+// it, and without a shell's pipes.
+FILE* openPipe(const std::string& command)
+{
+#ifdef _WIN32
+    static_cast<void>(command);
+    return nullptr;
+#else
+    // The commands are the test's own, their paths quoted.
+    return popen(command.c_str(), "r");  // NOLINT(cert-env33-c)
+#endif
+}
+
+int closePipe(FILE* pipe)
+{
+#ifdef _WIN32
+    static_cast<void>(pipe);
+    return -1;
+#else
+    return pclose(pipe);
+#endif
+}
+
 bool haveMtools()
 {
-    return std::system("command -v mdir > /dev/null 2>&1 && command -v mcopy > /dev/null 2>&1") ==
-           0;
+#ifdef _WIN32
+    return false;
+#else
+    // The shell finds the programs as a user's would.
+    return std::system(  // NOLINT(cert-env33-c)
+               "command -v mdir > /dev/null 2>&1 && command -v mcopy > /dev/null 2>&1") == 0;
+#endif
 }
 
 std::string quoted(const std::string& text)
@@ -46,7 +72,7 @@ std::string quoted(const std::string& text)
 std::string run(const std::string& command, int& status)
 {
     std::string out;
-    FILE* pipe = popen(("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command).c_str(), "r");
+    FILE* pipe = openPipe("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command);
     if (pipe == nullptr) {
         status = -1;
         return out;
@@ -56,7 +82,7 @@ std::string run(const std::string& command, int& status)
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         out.append(buffer, got);
     }
-    status = pclose(pipe);
+    status = closePipe(pipe);
     return out;
 }
 
@@ -87,6 +113,8 @@ class Mtools : public testing::TestWithParam<MtoolsCase> {};
 
 TEST_P(Mtools, AgreesWithOurListingAndBytes)
 {
+    // A Windows build has none: cppcheck reads that configuration too.
+    // cppcheck-suppress knownConditionTrueFalse
     if (!haveMtools()) {
         GTEST_SKIP() << "mtools is not installed (Debian: mtools): FAT12 is not held against it";
     }

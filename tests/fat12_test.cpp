@@ -4,6 +4,7 @@
 // the same disk as raw sectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,7 +167,7 @@ TEST(Fat12, LongNamesAndHuman68kNames)
     FatDisk human(d88test::kPc98Layout, false);
     human.sector(0)[0] = 0x60;
     human.addFile(0, "LONGERNA", "X", d88test::randomBytes(10, 4));
-    std::memcpy(human.entry(0, 0) + 0x0C, "MEOFFILE\0\0", 10);
+    std::copy_n("MEOFFILE\0\0", 10, human.entry(0, 0) + 0x0C);
     TestImage humanFile(human.d88Bytes());
     ASSERT_TRUE(findFileSystem(humanFile.image, fs));
     EXPECT_STREQ(fs.title, "Human68k FAT12 2HD");
@@ -236,8 +237,8 @@ const HostileCase kHostileCases[] = {
     {"EndsEarly", [](FatDisk& d, int f, int, int) { d.setFat(f, 0xFFF); }, "FIRST.BIN", {FindingCode::kSizePastChain}, false},
     {"SizeLarger", [](FatDisk& d, int, int, int) { d.entry(0, 0)[0x1E] = 1; }, "FIRST.BIN", {FindingCode::kSizePastChain}, false},
     {"LongerChain", [](FatDisk& d, int, int, int) { d.entry(0, 0)[0x1C] = 10; d.entry(0, 0)[0x1D] = 0; }, "FIRST.BIN", {FindingCode::kChainPastSize}, true},
-    {"HoldsItself", [](FatDisk& d, int, int, int sub) { std::uint8_t* e = d.newEntry(sub); std::memcpy(e, "LOOP       ", 11); e[11] = 0x10; e[0x1A] = static_cast<std::uint8_t>(sub); }, "SUB/LOOP", {FindingCode::kDirectoryLoop}, false},
-    {"HoldsTheRoot", [](FatDisk& d, int, int, int sub) { std::uint8_t* e = d.newEntry(sub); std::memcpy(e, "ROOT       ", 11); e[11] = 0x10; }, "SUB/ROOT", {FindingCode::kDirectoryLoop}, false},
+    {"HoldsItself", [](FatDisk& d, int, int, int sub) { std::uint8_t* e = d.newEntry(sub); std::copy_n("LOOP       ", 11, e); e[11] = 0x10; e[0x1A] = static_cast<std::uint8_t>(sub); }, "SUB/LOOP", {FindingCode::kDirectoryLoop}, false},
+    {"HoldsTheRoot", [](FatDisk& d, int, int, int sub) { std::uint8_t* e = d.newEntry(sub); std::copy_n("ROOT       ", 11, e); e[11] = 0x10; }, "SUB/ROOT", {FindingCode::kDirectoryLoop}, false},
 };
 // clang-format on
 
@@ -291,7 +292,7 @@ const NotFatCase kNotFatCases[] = {
     {"DirectoryOfFF", [](FatDisk& d) { std::memset(d.sector(d.rootSector()), 0xFF, 512); }},
     {"WrongMediaByte", [](FatDisk& d) { d.setFat(0, 0xFF8); }},
     {"InvalidFatEntry", [](FatDisk& d) { d.setFat(100, 0xFF2); }},
-    {"AllZero", [](FatDisk& d) { std::memset(d.sector(0), 0, 7 * 512); }},
+    {"AllZero", [](FatDisk& d) { std::fill_n(d.sector(0), std::size_t{7} * 512, 0); }},
 };
 // clang-format on
 
@@ -323,8 +324,8 @@ TEST(Fat12, HostileNamesGetSafeUniqueHostNames)
     for (const auto& name : kNames) {
         disk.addFile(sub, "X", "", {});
         std::uint8_t* e = disk.entry(sub, index++);
-        std::memset(e, ' ', 11);
-        std::memcpy(e, name.first.data(), name.first.size());
+        std::fill_n(e, 11, ' ');
+        std::copy(name.first.begin(), name.first.end(), e);
     }
     TestImage file(disk.d88Bytes());
     FileSystem& fs = model();
