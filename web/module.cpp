@@ -1,7 +1,7 @@
 // The page's way into the programs: the cut's outcomes, the survey of an
-// image and a record's bytes, each as the C++ code computes them, handed to
-// the page as data. The page parses no message and knows nothing of the
-// format.
+// image (with each disk's file system), a record's bytes and a file's, each
+// as the C++ code computes them, handed to the page as data. The page parses no message and knows
+// nothing of the format.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/output.h"
+#include "files/file_systems.h"
 #include "inspect/findings.h"
 #include "inspect/json_writer.h"
 #include "inspect/listing.h"
@@ -24,6 +25,13 @@ namespace {
 char result[1 << 18];
 std::uint8_t sectorBytes[1 << 16];
 Survey survey;
+// The file system of the disk whose files were read last, listed once for
+// all the reads of its files: the image's path names it, as each image the
+// page opens has a path of its own.
+FileSystem files;
+char filesPath[256];
+int filesDisk = -1;
+bool filesFound = false;
 
 const char* stateName(CutState state)
 {
@@ -49,6 +57,26 @@ void line(JsonWriter& json, bool error, const char* words)
     json.key("text");
     json.utf8(words);
     json.close('}');
+}
+
+bool writeBytes(void* context, const std::uint8_t* bytes, int size)
+{
+    return std::fwrite(bytes, 1, static_cast<std::size_t>(size),
+                       static_cast<std::FILE*>(context)) == static_cast<std::size_t>(size);
+}
+
+bool writeSector(void* context, const FileSector& sector)
+{
+    JsonWriter& json = *static_cast<JsonWriter*>(context);
+    json.open('{');
+    json.field("offset", sector.offset);
+    json.field("track", sector.track);
+    json.field("c", sector.c);
+    json.field("h", sector.h);
+    json.field("r", sector.r);
+    json.field("n", sector.n);
+    json.close('}');
+    return !json.failed();
 }
 
 }  // namespace
@@ -232,6 +260,45 @@ EMSCRIPTEN_KEEPALIVE const char* findingTable()
     }
     json.close(']');
     return result;
+}
+
+// Reads entry `entry` of the file system of disk `disk` (its place in the
+// survey's "files") as the file system's own read does: its bytes into the
+// file `bytes`, and into the file `sectors` the JSON {"got", "sectors":
+// [{"offset", "track", "c", "h", "r", "n"}]}, each sector of its chain in
+// order. False when the image cannot be opened or the disk holds no file
+// system.
+EMSCRIPTEN_KEEPALIVE int readFileData(const char* path, int disk, int entry, const char* bytes,
+                                      const char* sectors)
+{
+    D88Image image;
+    if (!image.open(path) || !image.selectDisk(disk)) {
+        return 0;
+    }
+    if (filesDisk != disk || std::strncmp(filesPath, path, sizeof filesPath) != 0) {
+        filesFound = findFileSystem(image, files) && !image.failed();
+        std::snprintf(filesPath, sizeof filesPath, "%s", path);
+        filesDisk = disk;
+    }
+    const FileSystemModule* module = fileSystemModule(files.type);
+    std::FILE* data = std::fopen(bytes, "wb");
+    std::FILE* visits = std::fopen(sectors, "w");
+    bool done = filesFound && module != nullptr && data != nullptr && visits != nullptr;
+    if (done) {
+        JsonWriter json(visits);
+        json.open('{');
+        json.key("sectors");
+        json.open('[');
+        const std::int64_t got =
+            module->read(image, files, entry, writeBytes, data, writeSector, &json);
+        json.close(']');
+        json.field("got", got);
+        json.close('}');
+        done = !json.failed() && !image.failed();
+    }
+    done = (data == nullptr || std::fclose(data) == 0) && done;
+    done = (visits == nullptr || std::fclose(visits) == 0) && done;
+    return done ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* sectorData()

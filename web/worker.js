@@ -1,7 +1,8 @@
 // The page's worker: the program's C++ code, compiled to WebAssembly, runs
 // here, off the page's thread, so that a large image never freezes the
 // page. It takes plain messages and answers with plain data: the cut's
-// outcome and files, the survey of the image, a record's bytes. It parses
+// outcome and files, the survey of the image, a record's bytes, a disk's
+// files as its file system reads them. It parses
 // nothing of the format itself. createWexelcut comes from the module's
 // source and fflate, which writes the ZIP, from its own: the page puts
 // both before this one's.
@@ -32,6 +33,8 @@ function forget() {
 }
 
 let serial = 0;
+// The call being answered, whose progress the page is told.
+let answering = 0;
 
 // The cut in a fresh directory: its outcome and the files it left, which
 // are gone from the file system afterwards; the worker keeps them for the
@@ -77,6 +80,9 @@ function withRecordFindings(document) {
   about(document.findings, 'file');
   for (const disk of document.disks) {
     about(disk.findings, 'disk');
+    about(disk.fileSystem?.evidence, 'fileSystem');
+    about(disk.fileSystem?.findings, 'fileSystem');
+    for (const file of disk.fileSystem?.files ?? []) about(file.findings, 'fileEntry');
     for (const track of disk.tracks ?? []) {
       about(track.findings, 'track');
       for (const record of track.records ?? []) record.findings = [];
@@ -88,22 +94,55 @@ function withRecordFindings(document) {
   return document;
 }
 
+// A file of a disk's file system, by its place in the survey's list, as
+// the file system's own read gives it: its bytes and the sectors of its
+// chain in order.
+function readFile(disk, entry) {
+  const { FS } = program;
+  const bytes = `${image.path}.file`;
+  const sectors = `${image.path}.sectors`;
+  const ok = program.ccall('readFileData', 'number', ['string', 'number', 'number', 'string', 'string'],
+    [image.path, disk, entry, bytes, sectors]);
+  const read = ok ? { entry, bytes: FS.readFile(bytes), ...JSON.parse(FS.readFile(sectors, { encoding: 'utf8' })) }
+    : { entry, bytes: new Uint8Array(0), sectors: [], got: 0 };
+  for (const file of [bytes, sectors]) if (FS.analyzePath(file).exists) FS.unlink(file);
+  return read;
+}
+
+// The files of a disk that have bytes to read: neither a directory, nor
+// deleted, nor the volume's label.
+function readable(file) {
+  return !file.directory && !file.deleted && !file.flags.includes('volumeLabel');
+}
+
+// Every file of disk `index` read once, the first time the page shows it;
+// the worker keeps them for the ZIP.
+function filesOf(index) {
+  image.read ??= [];
+  if (!image.read[index]) {
+    const files = image.headers[index]?.fileSystem?.files ?? [];
+    image.read[index] = files.flatMap((file, entry) => (readable(file) ? [readFile(index, entry)] : []));
+  }
+  return image.read[index];
+}
+
 const handlers = {
   open({ name, bytes }) {
     forget();
     const path = `/image${++serial}.d88`;
     program.FS.writeFile(path, bytes);
-    image = { name, path, bytes };
-    postMessage({ type: 'progress', stage: 'cut' });
+    image = { name, path, bytes, id: serial };
+    postMessage({ type: 'progress', stage: 'cut', id: answering });
     const { outcome, files } = cut(path);
     image.outcome = outcome;
     image.files = files;
     image.zip = null;
-    postMessage({ type: 'progress', stage: 'survey' });
+    postMessage({ type: 'progress', stage: 'survey', id: answering });
     const headers = survey(path, -1);
     image.disks = [];
     image.headers = headers ? headers.disks : [];
     return {
+      imageId: image.id,
       outcome,
       files,
       size: bytes.length,
@@ -129,9 +168,23 @@ const handlers = {
     const bytes = image.zip.slice();
     return { bytes, transfer: [bytes.buffer] };
   },
+  // A disk's files, read by its file system: a copy of each one's bytes and
+  // its sectors go to the page.
+  files({ index }) {
+    const files = filesOf(index).map(({ entry, bytes, sectors, got }) => ({ entry, bytes: bytes.slice(), sectors, got }));
+    return { files, transfer: files.map((f) => f.bytes.buffer) };
+  },
+  // Those files in one ZIP, each under its path on the disk (safe names,
+  // '/' between directories), written when asked for.
+  filesZip({ index }) {
+    const files = image.headers[index].fileSystem.files;
+    const entries = Object.fromEntries(filesOf(index).map(({ entry, bytes }) => [files[entry].path, bytes]));
+    const bytes = fflate.zipSync(entries, { level: 6 });
+    return { bytes, transfer: [bytes.buffer] };
+  },
   // One disk with its tracks, surveyed when the page shows it.
   disk({ index }) {
-    postMessage({ type: 'progress', stage: 'survey' });
+    postMessage({ type: 'progress', stage: 'survey', id: answering });
     if (!image.disks[index]) image.disks[index] = survey(image.path, index)?.disks[0] ?? null;
     return { disk: image.disks[index] };
   },
@@ -172,6 +225,13 @@ onmessage = async (event) => {
     postMessage({ id, type: 'error', message: 'the program could not be loaded' });
     return;
   }
+  // A call about an image other than the one held, opened since, is not
+  // answered with this one's bytes.
+  if (args.image !== undefined && args.image !== image?.id) {
+    postMessage({ id, type: 'error', message: 'the image was closed' });
+    return;
+  }
+  answering = id;
   try {
     const { transfer = [], ...answer } = handlers[type](args);
     postMessage({ id, type: 'done', ...answer }, transfer);

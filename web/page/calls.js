@@ -21,12 +21,28 @@ function failLoading(why) {
   state.requests.clear();
 }
 
-function ask(type, args = {}, transfer = []) {
+// A call to the worker; `run`, the run it serves (see begin()), owns the
+// status line while it is the latest.
+function ask(type, args = {}, transfer = [], run = null) {
   return new Promise((resolve, reject) => {
     const id = ++state.nextId;
-    state.requests.set(id, { resolve, reject });
+    state.requests.set(id, { resolve, reject, run });
     state.worker.postMessage({ id, type, ...args }, transfer);
   });
+}
+
+// A call about an open image: the worker answers it only while that image
+// is the one it holds.
+function askOf(image, type, args = {}, run = null) {
+  return ask(type, { image: image.imageId, ...args }, [], run);
+}
+
+// A run: a file opened or a disk changed, which owns the status line and
+// the drawing until another begins. alive() says whether it still does.
+function begin(name) {
+  const run = { id: ++state.run, name };
+  run.alive = () => state.run === run.id;
+  return run;
 }
 
 function startWorker() {
@@ -57,7 +73,8 @@ function startWorker() {
     } else if (data.type === 'failed') {
       failLoading(data.message);
     } else if (data.type === 'progress') {
-      setStatus(t(data.stage === 'cut' ? 'cutting' : 'surveying', state.progressName), true);
+      const run = state.requests.get(data.id)?.run;
+      if (run?.alive()) setStatus(t(data.stage === 'cut' ? 'cutting' : 'surveying', run.name), true);
     } else {
       const request = state.requests.get(data.id);
       state.requests.delete(data.id);
@@ -69,25 +86,34 @@ function startWorker() {
 }
 
 async function openFile(file) {
+  const focus = focusPlace();
   showProblem('');
   $('choices').hidden = true;
+  keepFocus(focus);
   if (!state.ready) {
     if (document.body.dataset.state === 'failed') return;
     state.waiting = file;
     setStatus(t('queued', file.name), true);
     return;
   }
+  // This file's run ends any other's: its status, its drawing.
+  const run = begin(file.name);
   document.body.dataset.state = 'busy';
-  state.progressName = file.name;
   try {
     setStatus(t('reading', file.name), true);
     const bytes = new Uint8Array(await file.arrayBuffer());
+    if (!run.alive()) return;
     const size = bytes.length;
-    const answer = await ask('open', { name: file.name, bytes }, [bytes.buffer]);
+    const answer = await ask('open', { name: file.name, bytes }, [bytes.buffer], run);
+    if (!run.alive()) return;
     forgetZip();
-    state.current = {
+    // What the last image left said is not about this one.
+    $('goto-said').textContent = '';
+    say('');
+    const image = {
       name: file.name,
       size,
+      imageId: answer.imageId,
       outcome: answer.outcome,
       files: new Map(answer.files),
       disks: answer.disks,
@@ -103,23 +129,51 @@ async function openFile(file) {
       marked: null,
       sector: null,
       surveys: [],  // each readable disk's survey, with its tracks
+      fileReads: [],  // each shown disk's files as its file system reads them: entry -> { bytes, sectors, got }
+      problems: [],  // each surveyed disk's problems, in map order
       diskBytes: null,  // the disk shown as the file stores it, when it holds several
     };
-    state.current.refusal = refusal(state.current);
-    if (!state.current.refusal) {
+    forgetFileLinks(state.current);
+    state.current = image;
+    image.refusal = refusal(image);
+    if (!image.refusal) {
       setStatus(t('drawing', file.name), true);
-      await showDisk(0);
-      await showSector(firstSector());
+      await showDisk(image, 0, run);
+      await showSector(image, firstSector(image));
       // The other disks too, for the list of problems.
-      for (const [i, disk] of state.current.disks.entries()) {
-        if (disk.readable && !state.current.surveys[i]) state.current.surveys[i] = (await ask('disk', { index: i })).disk;
+      for (const [i, disk] of image.disks.entries()) {
+        if (!run.alive()) return;
+        if (disk.readable && !image.surveys[i]) image.surveys[i] = (await askOf(image, 'disk', { index: i }, run)).disk;
       }
     }
+    if (!run.alive()) return;
     await renderAllInSteps();
+    if (!run.alive()) return;
     setStatus(t('done', file.name));
     document.body.dataset.state = 'done';
   } catch (error) {
-    reportProblem(error);
+    if (run.alive()) reportProblem(error);
+  }
+}
+
+// Another disk of the image shown, drawn; the page is busy until it is, as
+// while a file opens. True once it is drawn, and still the latest run.
+async function changeDisk(index) {
+  const image = state.current;
+  const run = begin(image.name);
+  document.body.dataset.state = 'busy';
+  try {
+    await showDisk(image, index, run);
+    await showSector(image, firstSector(image));
+    if (!run.alive()) return false;
+    await renderAllInSteps();
+    if (!run.alive()) return false;
+    setStatus(t('done', image.name));
+    document.body.dataset.state = 'done';
+    return true;
+  } catch (error) {
+    if (run.alive()) reportProblem(error);
+    return false;
   }
 }
 
@@ -140,31 +194,38 @@ function refusal({ isImage, fileFindings }) {
   return t('notD88', fileFindings.map(said).join('; ') || t('notSurveyed'));
 }
 
-async function showDisk(index) {
-  state.current.diskIndex = index;
-  state.current.disk = null;
-  state.current.cursor = null;
-  state.current.hover = null;
-  state.current.diskBytes = null;
-  if (state.current.disks[index].readable) {
-    state.current.surveys[index] ??= (await ask('disk', { index })).disk;
-    state.current.disk = state.current.surveys[index];
+async function showDisk(image, index, run = null) {
+  if (image.disks[index].readable) image.surveys[index] ??= (await askOf(image, 'disk', { index }, run)).disk;
+  const bytes = image.disks.length > 1 && image.disks[index].readable ? (await askOf(image, 'diskBytes', { index })).bytes : null;
+  if (fileSystemOf(image, index) && !image.fileReads[index]) {
+    const { files } = await askOf(image, 'files', { index }, run);
+    image.fileReads[index] = new Map(files.map((f) => [f.entry, f]));
   }
-  if (state.current.disks.length > 1 && state.current.disks[index].readable) state.current.diskBytes = (await ask('diskBytes', { index })).bytes;
+  if (run && !run.alive()) return;
+  image.diskIndex = index;
+  image.disk = image.disks[index].readable ? image.surveys[index] : null;
+  image.cursor = null;
+  image.hover = null;
+  image.diskBytes = bytes;
 }
 
 // The boot sector: the first record of track 0.
-function firstSector() {
-  const track = state.current.disk?.tracks?.[0];
+function firstSector(image) {
+  const track = image.disk?.tracks?.[0];
   return track?.records?.length ? { track: 0, index: 0, record: track.records[0] } : null;
 }
 
-// A record's bytes, asked for by its place in the track: another record
-// of the track may have the same ID.
-async function showSector(place) {
-  state.current.sector = null;
-  if (!place) return;
+// A record's bytes, asked for by its place in the track's walk (the
+// survey's "place": a track that shares records with another lists only
+// its own): another record of the track may have the same ID.
+async function showSector(image, place) {
+  if (!place) {
+    image.sector = null;
+    return;
+  }
   const { track, index, record } = place;
-  const answer = await ask('record', { disk: state.current.diskIndex, track, index });
-  state.current.sector = { track, index, record, bytes: answer.bytes, header: answer.header };
+  const disk = image.diskIndex;
+  const answer = await askOf(image, 'record', { disk, track, index: record?.place ?? index });
+  if (image.diskIndex !== disk) return;
+  image.sector = { track, index, record, bytes: answer.bytes, header: answer.header };
 }

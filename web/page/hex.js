@@ -69,8 +69,14 @@ function buildSector(sector) {
   $('previous-record').disabled = index <= 0;
   $('next-record').disabled = index + 1 >= records.length;
   $('text-as').value = state.textAs;
-  if (bytes.length > 0) showDump(bytes);
-  else $('hex').textContent = t('noBytes');
+  // The dump is laid out anew only for other bytes or another text column:
+  // a new language changes nothing in it, and a layout costs.
+  const shown = `${state.textAs}`;
+  if (state.hexShown?.sector !== sector || state.hexShown.as !== shown || state.hexShown.language !== (bytes.length ? '' : state.language)) {
+    if (bytes.length > 0) showDump(bytes);
+    else $('hex').textContent = t('noBytes');
+    state.hexShown = { sector, as: shown, language: bytes.length ? '' : state.language };
+  }
   const base = `${state.current.name.replace(/\.[^.]*$/, '')}-disk${state.current.diskIndex + 1}-track${track}`;
   revokeLinks('sector');
   const sectorLink = link(bytes, `${base}${repeated ? `-record${index + 1}` : ''}-R${record.r}.bin`, t('downloadSector'), 'sector');
@@ -104,7 +110,7 @@ async function stepRecord(step) {
   const record = state.current.disk?.tracks?.[sector.track]?.records?.[index];
   if (!record) return;
   try {
-    await showSector({ track: sector.track, index, record });
+    await showSector(state.current, { track: sector.track, index, record });
     const row = state.map?.rows.findIndex((r) => r.track === sector.track) ?? -1;
     const cell = row >= 0 ? state.map.rows[row].cells.findIndex((c) => c.record && c.index === index) : -1;
     if (cell >= 0) {
@@ -113,6 +119,11 @@ async function stepRecord(step) {
       renderDetails();
     }
     renderSector();
+    // At the first or the last record its button turns off: the focus goes
+    // to the other.
+    const pressed = $(step < 0 ? 'previous-record' : 'next-record');
+    const other = $(step < 0 ? 'next-record' : 'previous-record');
+    if (pressed.disabled && document.activeElement !== other && !other.disabled) other.focus();
   } catch (error) {
     reportProblem(error);
   }

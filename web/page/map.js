@@ -2,23 +2,31 @@
 
 // Each kind of square: its colour (a CSS custom property, so that the page's
 // styles and dark mode choose it) and the second cue drawn on it.
-const kinds = ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'missing'];
+const kinds = ['ok', 'odd-length', 'deleted', 'crc', 'repeated', 'odd', 'note', 'missing'];
 
 // What a finding means to the map, from its row of the table of findings:
-// the kind of square it makes, by the part of the record it is about (null
-// for a finding the map does not draw), and its weight: 'damaged' (bytes
-// lost or not read as written), 'odd' (read, but not as a plain disk holds
-// it) or 'note'. A square with several kinds is drawn as the first kind of
-// `worst` that it has.
+// the kind of square it makes, by the part of the record it is about, and
+// for a finding about no part, by its weight: 'odd' for one that is damaged
+// or odd, 'note' for a note. Every finding of a record makes a kind; a
+// square with several is drawn as the first of `worst` that it has, and
+// only 'ok' and 'note' squares are not problems.
 const squareOfPart = { status: 'crc', length: 'odd-length', mark: 'deleted', id: 'repeated' };
 function findingKind(finding) {
   const row = findingRowOf(finding);
-  return { square: squareOfPart[row?.part] ?? null, weight: row?.kind ?? 'odd' };
+  const weight = row?.kind ?? 'odd';
+  return { square: squareOfPart[row?.part] ?? (weight === 'note' ? 'note' : 'odd'), weight, byPart: !!squareOfPart[row?.part] };
 }
 function kindOf(finding) {
   return findingKind(finding).square;
 }
-const worst = ['crc', 'repeated', 'deleted', 'odd-length'].map((kind) => [kind, (findings) => findings.some((f) => kindOf(f) === kind)]);
+const worst = ['crc', 'repeated', 'deleted', 'odd-length', 'odd', 'note'];
+function squareKind(findings) {
+  const have = new Set(findings.map(kindOf));
+  return worst.find((kind) => have.has(kind)) ?? 'ok';
+}
+function isProblem(kind) {
+  return kind !== 'ok' && kind !== 'note';
+}
 
 // The map's measures, in CSS pixels; zoomed, every square is at least 24
 // pixels each way, a target a finger can take.
@@ -51,16 +59,18 @@ function palette() {
   };
 }
 
-// Where each file's run passes, as the cut's outcome lists its sectors.
+// Where each file's run passes, as the cut's outcome lists its sectors,
+// and the marked file of the disk's file system, as its read met them.
 function runsByTrack(diskIndex) {
   const runs = new Map();
+  const add = (sectors, file, key, inFileSystem) => sectors.forEach((sector, place) => {
+    if (!runs.has(sector.track)) runs.set(sector.track, []);
+    runs.get(sector.track).push({ ...sector, file, key, inFileSystem, place: place + 1, count: sectors.length });
+  });
+  const marked = markedFileOf(state.current, diskIndex);
+  if (marked) add(marked.sectors, marked.path, marked.key, true);
   if (diskIndex !== 0 || !state.current.outcome.recognised) return runs;
-  for (const file of state.current.outcome.files) {
-    file.sectors.forEach((sector, place) => {
-      if (!runs.has(sector.track)) runs.set(sector.track, []);
-      runs.get(sector.track).push({ ...sector, file: file.name, place: place + 1, count: file.sectors.length });
-    });
-  }
+  for (const file of state.current.outcome.files) add(file.sectors, file.name, file.name, false);
   return runs;
 }
 
@@ -73,7 +83,7 @@ function layout(width, disk = state.current.disk, diskIndex = state.current.disk
   if (!disk?.tracks) return { rows, height: m.line };
   const runs = runsByTrack(diskIndex);
   const shownUpTo = disk.tracks.reduce((last, track) =>
-    (!['absent', 'notATrack'].includes(track.state) || runs.has(track.index) ? track.index : last), -1);
+    (!['absent', 'notATrack'].includes(track.state) || runs.get(track.index)?.some((n) => !n.inFileSystem) ? track.index : last), -1);
   let y = 4;
   const perLine = Math.max(1, width - kLabelWidth - 8);
   for (const track of disk.tracks.slice(0, shownUpTo + 1)) {
@@ -90,7 +100,9 @@ function layout(width, disk = state.current.disk, diskIndex = state.current.disk
       if (at >= 0) items[at].files.push(need);
       else missing.push(need);
     }
-    for (const need of missing) {
+    // A file system's file whose sector the track lacks says so in its
+    // findings: only the cut's runs place a missing square.
+    for (const need of missing.filter((m) => !m.inFileSystem)) {
       const before = items.findIndex((item) => item.files.some((f) => f.file === need.file && f.place === need.place - 1));
       const square = { missing: need, files: [need] };
       if (before >= 0) items.splice(before + 1, 0, square);
@@ -108,7 +120,7 @@ function layout(width, disk = state.current.disk, diskIndex = state.current.disk
         lineY += m.line;
       }
       const findings = item.record ? item.record.findings : [];
-      const kind = item.missing ? 'missing' : worst.find(([, test]) => test(findings))?.[0] ?? 'ok';
+      const kind = item.missing ? 'missing' : squareKind(findings);
       row.cells.push({ ...item, kind, x: kLabelWidth + x, y: lineY, w, h: m.height });
       x += w + m.gap;
     }
@@ -137,6 +149,10 @@ function addCue(g, cell) {
     g.moveTo(x + 2, y + h / 2 + 2); g.lineTo(x + w - 2, y + h / 2 + 2);
   } else if (cell.kind === 'deleted') {
     g.rect(x + w / 2 - 2, y + h / 2 - 2, 4, 4);
+  } else if (cell.kind === 'odd') {
+    g.moveTo(x + w / 2, y + 2); g.lineTo(x + w / 2, y + h - 2);
+  } else if (cell.kind === 'note') {
+    g.moveTo(x + 2, y + h - 3); g.lineTo(x + w - 2, y + h - 3);
   }
 }
 
@@ -147,7 +163,10 @@ function renderMap() {
   if (section.hidden) return;
   const canvas = $('map');
   canvas.setAttribute('aria-label', t('mapLabel', state.current.name));
-  const width = $('map-scroll').clientWidth || 600;
+  // The box's width as last seen: read again only when it changes, as a
+  // read lays the whole page out.
+  state.mapWidth ??= $('map-scroll').clientWidth || 600;
+  const width = state.mapWidth;
   state.map = layout(width);
   state.map.width = width;
   const ratio = window.devicePixelRatio || 1;
@@ -206,10 +225,14 @@ function drawMap() {
   }
   layer(colours.cue, 1.5, [], (c) => c.kind !== 'missing', (c) => addCue(g, c));
   layer(colours.missing, 1, [2, 2], (c) => c.kind === 'missing', (c) => g.rect(c.x + 0.5, c.y + 0.5, c.w - 1, c.h - 1));
-  const marked = (c) => c.files.some((f) => f.file === state.current.marked);
+  const marked = (c) => c.files.some((f) => f.key === state.current.marked);
   const outline = (c) => g.rect(c.x - 1.5, c.y - 1.5, c.w + 3, c.h + 3);
   layer(colours.text, 1, [], (c) => c.files.length > 0 && !marked(c), outline);
-  layer(colours.marked, 3, [], (c) => c.files.length > 0 && marked(c), outline);
+  // The marked file's outline stands off its squares by a ring of the
+  // map's background, so that it is seen against that whatever the
+  // squares' colour.
+  layer(colours.marked, 2, [], (c) => c.files.length > 0 && marked(c), (c) => g.rect(c.x - 2, c.y - 2, c.w + 4, c.h + 4));
+  layer(colours.background, 1, [], (c) => c.files.length > 0 && marked(c), (c) => g.rect(c.x - 0.5, c.y - 0.5, c.w + 1, c.h + 1));
   for (const [place, dashed] of [[state.current.hover, true], [state.current.cursor, false]]) {
     const cell = place && stopBox(place);
     if (!cell) continue;
@@ -232,7 +255,7 @@ function stopBox(place) {
 
 // Each kind of square with its colour and its second cue, as the map draws
 // them.
-const glyphs = { ok: '', 'odd-length': '╱', deleted: '▫', crc: '×', repeated: '=', missing: '' };
+const glyphs = { ok: '', 'odd-length': '╱', deleted: '▫', crc: '×', repeated: '=', odd: '│', note: '_', missing: '' };
 
 function renderLegend() {
   const legend = $('legend');

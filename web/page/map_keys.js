@@ -107,8 +107,6 @@ $('map').addEventListener('keydown', (event) => {
     Home: () => (event.ctrlKey ? { row: rows[0].index, cell: firstStop(rows[0].row) } : { row: at.row, cell: firstStop(row) }),
     End: () => (event.ctrlKey ? { row: rows[rows.length - 1].index, cell: last(rows[rows.length - 1].row) }
       : { row: at.row, cell: last(row) }),
-    n: () => nextProblem(at, 1) ?? at,
-    p: () => nextProblem(at, -1) ?? at,
   };
   if (event.key === 'Enter' || event.key === ' ') {
     event.preventDefault();
@@ -117,11 +115,18 @@ $('map').addEventListener('keydown', (event) => {
     openCursorSector();
     return;
   }
+  if ((event.key === 'n' || event.key === 'p') && !event.altKey && !event.metaKey && !event.ctrlKey) {
+    event.preventDefault();
+    state.lastInput = 'keys';
+    // Keys pressed while another disk is drawn wait for it.
+    if (document.body.dataset.state !== 'busy') stepProblem(at, event.key === 'n' ? 1 : -1);
+    return;
+  }
   const move = !event.altKey && !event.metaKey && moves[event.key];
   if (!move) return;
   event.preventDefault();
   state.lastInput = 'keys';
-  moveTo(state.current.cursor || event.key.length === 1 ? move() : at, 'keys');
+  moveTo(state.current.cursor ? move() : at, 'keys');
 });
 
 $('map').addEventListener('focus', () => {
@@ -172,7 +177,7 @@ function renderDetails() {
     const status = r.findings.find((f) => findingRowOf(f)?.part === 'status');
     add(t('statusOf', status ? said(status) : null));
     add(t('marks', markOf(r), densityOf(r)));
-    add(`${t('kinds')[cell.kind]}`);
+    add(t('kinds')[cell.kind]);
     for (const f of r.findings) add(said(f));
     for (const f of cell.files) add(t('partOf', f.file, f.place, f.count));
   }
@@ -184,9 +189,12 @@ async function openCursorSector() {
   const shown = state.current?.cursor && state.map ? state.map.rows[state.current.cursor.row].cells[state.current.cursor.cell] : null;
   if (!shown?.record) return;
   try {
-    await showSector({ track: state.map.rows[state.current.cursor.row].track, index: shown.index, record: shown.record });
+    await showSector(state.current, { track: state.map.rows[state.current.cursor.row].track, index: shown.index, record: shown.record });
     renderSector();
-    $('sector-section').focus();
+    // Its heading at the top of the window, on a phone too, where the
+    // section is taller than the window.
+    $('sector-section').focus({ preventScroll: true });
+    $('sector-section').scrollIntoView({ block: 'start' });
   } catch (error) {
     reportProblem(error);
   }

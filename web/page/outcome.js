@@ -1,16 +1,11 @@
 // The cut's outcome, the disks of the file, and the summary of the disk
 // shown.
 
+// The whole page drawn again for the image shown (a new language, another
+// disk): in steps, as a new image is.
 function renderAll() {
-  if (!state.current) return;
-  renderOutcome();
-  renderDisks();
-  renderMap();
-  renderDetails();
-  renderTrackTable();
-  renderProblems();
-  renderTools();
-  renderSector();
+  if (!state.current) return Promise.resolve(false);
+  return renderAllInSteps();
 }
 
 // Rebuilding a table or a list keeps the focus on the control it was on:
@@ -23,15 +18,41 @@ function keepingFocus(container, rebuild) {
   }
 }
 
+// Where the focus is, to be put back near there should the control that
+// has it be removed, hidden or turned off.
+function focusPlace() {
+  const element = document.activeElement;
+  if (!element || element === document.body || element === document.documentElement) return null;
+  const ancestors = [];
+  for (let up = element.parentElement; up; up = up.parentElement) ancestors.push(up);
+  return { element, ancestors };
+}
+
+function usable(element) {
+  return element.isConnected && !element.disabled && !element.closest('[hidden]') && element.getClientRects().length > 0;
+}
+
+// The focus lost with its control goes to the new control of the same key,
+// or else to the nearest part of the page around it that takes the focus.
+function keepFocus(place) {
+  if (!place || usable(place.element)) return;
+  const now = document.activeElement;
+  if (now && now !== document.body && now !== place.element && usable(now)) return;
+  const key = place.element.dataset?.key;
+  const same = key ? document.querySelector(`[data-key="${CSS.escape(key)}"]`) : null;
+  const near = same && usable(same) ? same : place.ancestors.find((up) => up.hasAttribute('tabindex') && usable(up));
+  (near ?? $('main')).focus({ preventScroll: true });
+}
+
 function revokeLinks(part) {
   for (const url of state.urls[part]) URL.revokeObjectURL(url);
   state.urls[part] = [];
 }
 
-// A new image drawn in steps, a frame between them, so that no one task
-// holds the page for long: the outcome and the disks, the map, the rest.
-async function renderAllInSteps() {
-  const frame = () => new Promise((resolve) => {
+// A frame, and a moment after it: the browser lays out and paints what the
+// step before changed in a task of its own.
+function nextFrame() {
+  return new Promise((resolve) => {
     // A page out of sight draws no frames: then a moment stands for one.
     const timer = setTimeout(resolve, 100);
     requestAnimationFrame(() => setTimeout(() => {
@@ -39,16 +60,36 @@ async function renderAllInSteps() {
       resolve();
     }, 0));
   });
-  renderOutcome();
-  renderDisks();
-  await frame();
-  renderMap();
-  await frame();
-  renderDetails();
-  renderTrackTable();
-  renderProblems();
-  renderTools();
-  renderSector();
+}
+
+// The page drawn in steps, a frame between them, so that no one task holds
+// the page for long: the outcome and the disks, the map, its details and
+// table, the disk's files a few rows at a time, the problems a few disks at
+// a time, the rest. A newer drawing, or
+// another image, ends an older one between its steps; true once it is all
+// drawn. body's data-worded is "no" until then.
+async function renderAllInSteps() {
+  const drawing = ++state.drawing;
+  const image = state.current;
+  let focus = focusPlace();
+  const steps = [
+    () => { renderOutcome(); renderDisks(); },
+    () => renderMap(),
+    () => { renderDetails(); renderTrackTable(); },
+    ...fileSteps(),
+    ...problemSteps(),
+    () => { renderTools(); renderSector(); },
+  ];
+  document.body.dataset.worded = 'no';
+  for (const [i, step] of steps.entries()) {
+    if (i > 0) await nextFrame();
+    if (state.drawing !== drawing || state.current !== image) return false;
+    step();
+    keepFocus(focus);
+    focus = focusPlace() ?? focus;
+  }
+  document.body.dataset.worded = 'yes';
+  return true;
 }
 
 function link(bytes, name, text, part) {
@@ -73,6 +114,7 @@ function buildOutcome() {
   const body = $('files').tBodies[0];
   body.replaceChildren();
   $('files').hidden = true;
+  $('files-scroll').hidden = true;
   $('all-files').hidden = true;
   const messages = outcome.lines.map((l) => l.text.replace(/\n$/, ''));
   $('messages').textContent = messages.join('\n');
@@ -120,17 +162,8 @@ function buildOutcome() {
     }
   }
   $('files').hidden = false;
+  $('files-scroll').hidden = false;
   $('all-files').hidden = !outcome.files.some((f) => state.current.files.has(f.name));
-}
-
-// Marking a file changes its buttons' state and the map's outlines, and
-// nothing else.
-function markFile(name) {
-  state.current.marked = state.current.marked === name ? null : name;
-  for (const button of $('files').querySelectorAll('button.mark')) {
-    button.setAttribute('aria-pressed', String(state.current.marked === button.dataset.file));
-  }
-  drawMap();
 }
 
 // A new image's ZIP is written anew when asked for.
@@ -186,19 +219,7 @@ function listDisks(list, disks) {
     button.textContent = t('diskButton', i, disk.readable ? nameOf(disk) : t('unreadable'));
     button.dataset.key = `disk-${i}`;
     button.setAttribute('aria-pressed', String(i === state.current.diskIndex));
-    button.addEventListener('click', async () => {
-      // The page is busy until the disk is drawn, as while a file opens.
-      document.body.dataset.state = 'busy';
-      try {
-        await showDisk(i);
-        await showSector(firstSector());
-        await renderAllInSteps();
-        setStatus(t('done', state.current.name));
-        document.body.dataset.state = 'done';
-      } catch (error) {
-        reportProblem(error);
-      }
-    });
+    button.addEventListener('click', () => changeDisk(i));
     item.append(button);
     list.append(item);
   });

@@ -94,14 +94,24 @@ function renderMapNotes() {
   $('map-notes-title').hidden = list.hidden = notes.length === 0;
 }
 
-// A short line for the live region: where the cursor is and its kind.
+// A short line for the live region: where the cursor is, its kind, and
+// what the table of findings calls each finding that no part's kind says
+// (an ID of another track, single density): nothing of a record's is left
+// unsaid, and "ok" is said of a record with no finding alone.
 function shortLine(place) {
   const row = state.map.rows[place.row];
   const cell = row.cells[place.cell];
   const short = t('shortKinds');
   if (!cell) return t('sayTrack', row.track, row.findings.length);
   if (cell.missing) return t('sayMissing', row.track, cell.missing.r);
-  return t('saySector', row.track, cell.index + 1, short[cell.kind]);
+  const weights = ['damaged', 'odd', 'note'];
+  const others = cell.record.findings.filter((f) => !findingKind(f).byPart)
+    .sort((a, b) => weights.indexOf(findingKind(a).weight) - weights.indexOf(findingKind(b).weight)).map((f) => {
+    const found = findingRowOf(f);
+    return found ? findingTitle(found) : f.code;
+  });
+  const words = [...(cell.kind === 'odd' || cell.kind === 'note' ? [] : [short[cell.kind]]), ...new Set(others)];
+  return t('saySector', row.track, cell.index + 1, words.join(t('listComma')));
 }
 
 function say(text) {

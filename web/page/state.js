@@ -31,7 +31,9 @@ const state = {
   requests: new Map(),
   nextId: 0,
   findingTable: null,  // the findings' rows, as the program hands them over
-  progressName: '',
+  run: 0,  // the latest run (a file opened, a disk changed): calls.js begin()
+  drawing: 0,  // the latest drawing in steps: outcome.js renderAllInSteps()
+  mapWidth: null,  // the map's box's width, as last laid out
   current: null,  // the open image and what is shown of it
   // The object URLs of the links shown, by the part of the page that
   // shows them, each revoked when that part is drawn again.
@@ -41,6 +43,7 @@ const state = {
   // its square, and only the keys' moves are spoken.
   lastInput: 'keys',
   detailsFolded: false,
+  hexShown: null,  // what the hex view shows: its sector and text column
   format: null,  // what the module says of the format
   colours: null,  // the map's palette, read again when the colour scheme changes
   textAs: 'ascii',  // the hex view's text column: 'ascii' or 'sjis'
