@@ -1,6 +1,7 @@
 // d88info: what a D88 image holds, disk by disk and track by track, for a
 // look at an image that a cutter does not recognise or cannot read whole.
 //   d88info [--json] IMAGE
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,9 +62,18 @@ int main(int argc, char* argv[])
     // the image (4.25 bytes for each of its bytes, and one track's records), which no
     // fixed size fits without taking the most a file can need from every
     // small one. Fresh from the system, it holds zeros, and only the parts
-    // a survey uses become memory of the process.
-    const std::size_t words = surveyWords(image.fileSize());
+    // a survey uses become memory of the process. Positions past
+    // kMaxFilePosition are never read; where the system gives less than
+    // the image needs (a 32-bit process, a limit), half as much is asked
+    // for again, and the survey says where its room ends.
+    const std::int64_t used = std::min<std::int64_t>(image.fileSize(), kMaxFilePosition);
+    const std::size_t least = surveyWords(0);
+    std::size_t words = surveyWords(used);
     survey.storage = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
+    while (survey.storage == nullptr && words / 2 >= least) {
+        words /= 2;
+        survey.storage = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
+    }
     survey.storageWords = words;
     if (survey.storage == nullptr) {
         sayAboutFile("d88info", path, ENOMEM);

@@ -201,6 +201,11 @@ TEST(Faults, EachFailingCallIsSaidAndLeavesNothingShort)
             const bool mute = fault.call == "write" && fault.onward;
             EXPECT_TRUE(run.err.rfind("d88get: ", 0) == 0 || (mute && run.err.empty()))
                 << fault.describe() << ": " << run.err;
+        } else if (run.status == 127) {
+            // A dynamic build (a sanitizer's) failing while the system loads it.
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos)
+                << fault.describe() << ": " << run.err;
+            EXPECT_TRUE(treeOf(dir.file("out")).empty()) << fault.describe();
         } else {
             ADD_FAILURE() << fault.describe() << ": status " << run.status << ", signal "
                           << run.signal << "\n"
