@@ -212,7 +212,8 @@ TEST(Survey, AFullSurveySaysSo)
     D88Image reader;
     ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
     std::vector<std::uint64_t> words(surveyWords(4096));
-    Survey small;
+    // A survey holds a disk's file system too: too large for a stack.
+    static Survey small;
     small.storage = words.data();
     small.storageWords = words.size();
     std::FILE* out = std::fopen(dir.file("out.txt").c_str(), "wb");
