@@ -221,7 +221,7 @@ readme() {
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work"
   local commands=(
     'cmake -S . -B build && cmake --build build --target demo'
-    'cmake -S . -B build && cmake --build build -j 4 --target wexelcut d88info && ./build/wexelcut IMAGE.d88'
+    'cmake -S . -B build && cmake --build build -j 4 --target wexelcut d88info d88get && ./build/wexelcut IMAGE.d88'
     './build/d88info IMAGE.d88'
     'cmake --install build --prefix /usr/local'
     'cmake --build build --target package'
@@ -254,7 +254,8 @@ readme() {
     [ "$(ls PAGE?? ENDING | wc -l)" -eq 11 ]
     grep -q '^cutting \.\.\. ENDING$' demo.out
     grep -q '^  track  79: C 39 H 1, 16 sectors' info.out
-    for f in bin/wexelcut bin/d88info share/man/man1/wexelcut.1.gz share/man/man1/d88info.1.gz; do
+    for f in bin/wexelcut bin/d88info bin/d88get share/man/man1/wexelcut.1.gz \
+      share/man/man1/d88info.1.gz share/man/man1/d88get.1.gz; do
       [ -f "stage/usr/local/$f" ] || { echo "readme: the install left no $f" >&2; exit 1; }
     done
     ls build/wexelcut_*.deb build-win32/wexelcut-*-win32.zip
