@@ -11,8 +11,9 @@
 constexpr int kShiftJisRows = 45;
 constexpr int kShiftJisTrails = 188;
 
-// The row of lead byte 0x80 + i, -1 for none.
-extern const std::int8_t kShiftJisRowOfLead[128];
+// The row of lead byte 0x80 + i, kNoShiftJisRow for none.
+constexpr std::uint8_t kNoShiftJisRow = 0xFF;
+extern const std::uint8_t kShiftJisRowOfLead[128];
 // Each pair's code point, 0 where it is no character.
 extern const std::uint16_t kShiftJisCodes[kShiftJisRows][kShiftJisTrails];
 

@@ -102,8 +102,8 @@ constexpr std::uint8_t kHighBit = 0x80;
 // The character of a lead and a trail byte, 0 for none.
 std::uint32_t doubleByte(std::uint8_t lead, std::uint8_t trail)
 {
-    const int row = kShiftJisRowOfLead[lead - kHighBit];
-    if (row < 0) {
+    const std::uint8_t row = kShiftJisRowOfLead[lead - kHighBit];
+    if (row == kNoShiftJisRow) {
         return 0;
     }
     // The trails skip 0x7F.

@@ -129,9 +129,9 @@ public:
         textf(out, "  absent tracks: %d\n", disk.absentTracks);
         // The X1's boot record and the disk's own file system, where there
         // are.
-        BootRecord record;
-        if (readBootRecord(image, record) && !image.failed()) {
-            writeBootRecordText(out, record);
+        BootRecord ipl;
+        if (readBootRecord(image, ipl) && !image.failed()) {
+            writeBootRecordText(out, ipl);
         }
         if (findFileSystem(image, files) && !image.failed()) {
             writeFilesText(out, files);

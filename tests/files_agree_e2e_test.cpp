@@ -73,7 +73,7 @@ Built huBasic(const char* layoutName)
     notes.name = "NOTES";
     notes.extension = "TXT";
     notes.size = 0;
-    const Bytes text(3 * hutest::kSector, 'A');
+    const Bytes text(static_cast<std::size_t>(3 * hutest::kSector), 'A');
     next = disk.addFile(root, 1, notes, text, next);
     out.files["NOTES.TXT"] = text;
     EntryFields basic;

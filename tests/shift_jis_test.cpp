@@ -2,7 +2,9 @@
 // each part of it, what it leaves out, and the host names they give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "files/host_name.h"
@@ -78,8 +80,9 @@ TEST(ShiftJisTable, PairsThatAreNoCharacterAreEscaped)
 TEST(ShiftJisTable, HoldsCp932sCharactersAlone)
 {
     int characters = 0;
-    for (const auto& row : kShiftJisCodes) {
-        for (const std::uint16_t code : row) {
+    for (const std::uint16_t* const row : kShiftJisCodes) {
+        for (int i = 0; i < kShiftJisTrails; ++i) {
+            const std::uint16_t code = row[i];
             if (code != 0) {
                 ++characters;
                 EXPECT_GE(code, 0xA0);
@@ -88,11 +91,9 @@ TEST(ShiftJisTable, HoldsCp932sCharactersAlone)
         }
     }
     EXPECT_EQ(characters, 7724);
-    int rows = 0;
-    for (const std::int8_t row : kShiftJisRowOfLead) {
-        rows += row >= 0 ? 1 : 0;
-    }
-    EXPECT_EQ(rows, kShiftJisRows);
+    EXPECT_EQ(std::count_if(std::begin(kShiftJisRowOfLead), std::end(kShiftJisRowOfLead),
+                            [](std::uint8_t row) { return row != kNoShiftJisRow; }),
+              kShiftJisRows);
 }
 
 // A decoded name's characters stay in its host name; its escapes stand.

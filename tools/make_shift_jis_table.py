@@ -42,10 +42,10 @@ def main():
               "// with any, a row of the code points of its 188 trail bytes.\n")
     out.write('#include "files/shift_jis_table.h"\n\n')
     out.write("// clang-format off\n")
-    row_of = [-1] * 128
+    row_of = [255] * 128
     for index, (lead, _) in enumerate(rows):
         row_of[lead - 0x80] = index
-    out.write("const std::int8_t kShiftJisRowOfLead[128] = {\n")
+    out.write("const std::uint8_t kShiftJisRowOfLead[128] = {\n")
     for i in range(0, 128, 16):
         out.write("    " + ", ".join("%d" % v for v in row_of[i:i + 16]) + ",\n")
     out.write("};\n\n")
