@@ -76,7 +76,8 @@ const char* shown(const char* text, char* dest, std::size_t size, ShownAs as)
 void writeShown(std::FILE* out, const char* text, ShownAs as)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != '\0') {
+    // Nothing after a write the system refused: it would follow a gap.
+    while (*p != '\0' && std::ferror(out) == 0) {
         const int kept = keptLength(p, as);
         if (kept == 0) {
             char escaped[kEscapeSize];

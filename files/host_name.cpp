@@ -45,8 +45,11 @@ bool isHex(char c)
 
 bool escaped(std::uint32_t code)
 {
+    // Only ASCII is looked for among the characters named: strchr would
+    // take the low byte of any other code point (U+793A as ':', U+4E00 as
+    // the string's end).
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) ||
-           std::strchr("/\\:*?\"<>|%", static_cast<int>(code)) != nullptr;
+           (code < 0x80 && std::strchr("/\\:*?\"<>|%", static_cast<int>(code)) != nullptr);
 }
 
 // The letters of ASCII, Latin-1, Greek and Cyrillic in lower case.

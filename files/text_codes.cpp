@@ -1,5 +1,7 @@
 #include "files/text_codes.h"
 
+#include "files/shift_jis_table.h"
+
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -94,6 +96,21 @@ bool isTrail(std::uint8_t byte)
     return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
 }
 
+constexpr std::uint8_t kFirstTrail = 0x40;
+constexpr std::uint8_t kHighBit = 0x80;
+
+// The character of a lead and a trail byte, 0 for none.
+std::uint32_t doubleByte(std::uint8_t lead, std::uint8_t trail)
+{
+    const std::uint8_t row = kShiftJisRowOfLead[lead - kHighBit];
+    if (row == kNoShiftJisRow) {
+        return 0;
+    }
+    // The trails skip 0x7F.
+    const int column = trail - kFirstTrail - (trail > 0x7F ? 1 : 0);
+    return kShiftJisCodes[row][column];
+}
+
 }  // namespace
 
 int decodeJisX0201(const std::uint8_t* bytes, int size, char* out, int capacity)
@@ -110,8 +127,14 @@ int decodeShiftJis(const std::uint8_t* bytes, int size, char* out, int capacity)
     Text text(out, capacity);
     for (int i = 0; i < size; ++i) {
         if (isLead(bytes[i]) && i + 1 < size && isTrail(bytes[i + 1])) {
-            text.escape(bytes[i]);
-            text.escape(bytes[i + 1]);
+            // A pair that is no character stays a pair, both bytes escaped.
+            const std::uint32_t c = doubleByte(bytes[i], bytes[i + 1]);
+            if (c != 0) {
+                text.code(c);
+            } else {
+                text.escape(bytes[i]);
+                text.escape(bytes[i + 1]);
+            }
             ++i;
         } else {
             jisX0201(bytes[i], text);

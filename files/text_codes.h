@@ -25,8 +25,10 @@ constexpr int decodedSize(int bytes)
 int decodeJisX0201(const std::uint8_t* bytes, int size, char* out, int capacity);
 
 // Shift-JIS: its single bytes as JIS X 0201; a double-byte character (lead
-// 0x81-0x9F or 0xE0-0xFC, trail 0x40-0x7E or 0x80-0xFC) as its two bytes
-// escaped, %XX%XX, since no table of JIS X 0208 is kept.
+// 0x81-0x9F or 0xE0-0xFC, trail 0x40-0x7E or 0x80-0xFC) as code page 932
+// decodes it (JIS X 0208, NEC's row 13, the IBM extensions:
+// files/shift_jis_table.h), a pair that is none, or a user-defined
+// character, as its two bytes escaped, %XX%XX.
 int decodeShiftJis(const std::uint8_t* bytes, int size, char* out, int capacity);
 
 // UTF-16 code units (a long name's): pairs of surrogates as their

@@ -1,5 +1,8 @@
 #include "inspect/boot_listing.h"
 
+#include "cli/shown.h"
+#include "inspect/text_out.h"
+
 namespace {
 
 constexpr std::uint8_t kBootable = 0x01;
@@ -11,6 +14,27 @@ void dateText(const FileDate& d, char* text, int size)
 }
 
 }  // namespace
+
+// In the files' style: the name as stored, decoded, then its extension,
+// the flag byte, the size and the addresses, the first sector.
+void writeBootRecordText(std::FILE* out, const BootRecord& boot)
+{
+    if (!boot.present) {
+        return;
+    }
+    texts(out, "  boot record: \"");
+    textShown(out, boot.name);
+    textf(out, "\" Sys, flag 0x%02x%s, %d byte%s, load 0x%04x, exec 0x%04x, start sector %d",
+          boot.flag, boot.flag == kBootable ? " bootable" : "", static_cast<int>(boot.size),
+          boot.size == 1 ? "" : "s", static_cast<unsigned>(boot.loadAddress),
+          static_cast<unsigned>(boot.execAddress), static_cast<int>(boot.startSector));
+    if (boot.date.year >= 0) {
+        char text[32];
+        dateText(boot.date, text, static_cast<int>(sizeof text));
+        textf(out, ", %.10s %.8s", text, text + 11);
+    }
+    textc(out, '\n');
+}
 
 void writeBootRecordJson(JsonWriter& json, const BootRecord& boot)
 {

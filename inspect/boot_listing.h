@@ -1,5 +1,5 @@
-// The X1's boot record (files/boot_record.h) in d88info's JSON: the disk's
-// "bootRecord" key.
+// The X1's boot record (files/boot_record.h) in d88info's two faces: a
+// line after the disk's tracks, and the disk's "bootRecord" key.
 #ifndef WEXELCUT_INSPECT_BOOT_LISTING_H
 #define WEXELCUT_INSPECT_BOOT_LISTING_H
 
@@ -7,6 +7,9 @@
 
 #include "files/file_system.h"
 #include "inspect/json_writer.h"
+
+// The record's line; nothing for none.
+void writeBootRecordText(std::FILE* out, const BootRecord& boot);
 
 // "bootRecord": null, or its object.
 void writeBootRecordJson(JsonWriter& json, const BootRecord& boot);

@@ -5,6 +5,7 @@
 #include "cli/shown.h"
 #include "files/file_systems.h"
 #include "files/host_name.h"
+#include "inspect/text_out.h"
 
 namespace {
 
@@ -20,14 +21,14 @@ struct Words {
 void withCommas(std::FILE* out, long long value)
 {
     if (value < 0) {
-        std::fputc('-', out);
+        textc(out, '-');
         value = -value;
     }
     if (value >= 1000) {
         withCommas(out, value / 1000);
-        std::fprintf(out, ",%03lld", value % 1000);
+        textf(out, ",%03lld", value % 1000);
     } else {
-        std::fprintf(out, "%lld", value);
+        textf(out, "%lld", value);
     }
 }
 
@@ -76,62 +77,61 @@ void writeFilesText(std::FILE* out, const FileSystem& fs)
         return;
     }
     const Counts counts = countsOf(fs);
-    std::fprintf(out, "  files: %s, %d file%s", fs.title != nullptr ? fs.title : "", counts.files,
-                 counts.files == 1 ? "" : "s");
+    textf(out, "  files: %s, %d file%s", fs.title != nullptr ? fs.title : "", counts.files,
+          counts.files == 1 ? "" : "s");
     if (counts.directories > 0) {
-        std::fprintf(out, ", %d director%s", counts.directories,
-                     counts.directories == 1 ? "y" : "ies");
+        textf(out, ", %d director%s", counts.directories, counts.directories == 1 ? "y" : "ies");
     }
     if (counts.deleted > 0) {
-        std::fprintf(out, ", %d deleted", counts.deleted);
+        textf(out, ", %d deleted", counts.deleted);
     }
     if (fs.freeBytes >= 0) {
-        std::fputs(", ", out);
+        texts(out, ", ");
         withCommas(out, fs.freeBytes);
-        std::fputs(" bytes free", out);
+        texts(out, " bytes free");
     }
-    std::fputc('\n', out);
+    textc(out, '\n');
     for (int i = 0; i < fs.evidenceCount; ++i) {
-        std::fprintf(out, "  files: evidence: %s\n", Words(fs.evidence[i]).text);
+        textf(out, "  files: evidence: %s\n", Words(fs.evidence[i]).text);
     }
     for (int i = 0; i < fs.findingCount; ++i) {
         if (fs.findings[i].entry < 0) {
-            std::fprintf(out, "  files: %s\n", Words(fs.findings[i].finding).text);
+            textf(out, "  files: %s\n", Words(fs.findings[i].finding).text);
         }
     }
     for (int i = 0; i < fs.entryCount; ++i) {
         const FileEntry& e = fs.entries[i];
-        std::fputs("  file ", out);
-        writeShown(out, entryPath(fs, e));
-        std::fprintf(out, ": %s%s", e.deleted ? "deleted " : "", e.type);
+        texts(out, "  file ");
+        textShown(out, entryPath(fs, e));
+        textf(out, ": %s%s", e.deleted ? "deleted " : "", e.type);
         for (const FlagName& flag : kFlagNames) {
             if ((e.flags & flag.flag) != 0 && flag.flag != kFlagVolumeLabel) {
-                std::fprintf(out, " %s", flag.name);
+                textf(out, " %s", flag.name);
             }
         }
-        std::fprintf(out, ", %lld byte%s%s", static_cast<long long>(e.size), e.size == 1 ? "" : "s",
-                     e.sizeFrom == SizeFrom::kSectors ? " from its sectors" : "");
+        textf(out, ", %lld byte%s%s", static_cast<long long>(e.size), e.size == 1 ? "" : "s",
+              e.sizeFrom == SizeFrom::kSectors ? " from its sectors" : "");
         if (e.loadAddress >= 0) {
-            std::fprintf(out, ", load 0x%04x", static_cast<unsigned>(e.loadAddress));
+            textf(out, ", load 0x%04x", static_cast<unsigned>(e.loadAddress));
         }
         if (e.execAddress >= 0) {
-            std::fprintf(out, ", exec 0x%04x", static_cast<unsigned>(e.execAddress));
+            textf(out, ", exec 0x%04x", static_cast<unsigned>(e.execAddress));
         }
         const FileDate& d = e.date;
         if (hasDate(d)) {
-            std::fprintf(out, ", %04d-%02d-%02d", d.year, d.month, d.day);
+            textf(out, ", %04d-%02d-%02d", d.year, d.month, d.day);
             if (d.hour >= 0) {
-                std::fprintf(out, " %02d:%02d:%02d", d.hour, d.minute, d.second);
+                textf(out, " %02d:%02d:%02d", d.hour, d.minute, d.second);
             }
         }
         if (!e.complete && !e.deleted) {
-            std::fputs(", incomplete", out);
+            texts(out, ", incomplete");
         }
-        std::fputc('\n', out);
+        textc(out, '\n');
         for (int k = 0; k < e.findingCount; ++k) {
-            std::fputs("  file ", out);
-            writeShown(out, entryPath(fs, e));
-            std::fprintf(out, ": %s\n", Words(fs.findings[e.firstFinding + k].finding).text);
+            texts(out, "  file ");
+            textShown(out, entryPath(fs, e));
+            textf(out, ": %s\n", Words(fs.findings[e.firstFinding + k].finding).text);
         }
     }
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/file_systems.h"
 #include "files/boot_record.h"
+#include "files/file_systems.h"
 #include "inspect/boot_listing.h"
 #include "inspect/files_listing.h"
 #include "inspect/json_writer.h"

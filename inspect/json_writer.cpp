@@ -129,8 +129,12 @@ void JsonWriter::separate()
 
 void JsonWriter::put(const char* bytes, std::size_t count)
 {
+    // Once a write has failed, the stream's held bytes are lost and nothing
+    // written after them may reach the output with that gap before it.
     if (file != nullptr) {
-        std::fwrite(bytes, 1, count, file);
+        if (std::ferror(file) == 0) {
+            std::fwrite(bytes, 1, count, file);
+        }
         return;
     }
     // Room is kept for the terminator; what does not fit is not written,

@@ -1,6 +1,7 @@
 // d88info's two faces over one survey of an image: the text listing, plain
-// ASCII with one line per track and per sector worth a look, stable for
-// diff and grep; and the JSON document of the same facts. Neither works out
+// ASCII (but for the names of a disk's files, UTF-8) with one line per
+// track and per sector worth a look, stable for diff and grep; and the
+// JSON document of the same facts. Neither works out
 // a fact: each prints what the survey holds.
 #ifndef WEXELCUT_INSPECT_LISTING_H
 #define WEXELCUT_INSPECT_LISTING_H

@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "cli/shown.h"
+#include "files/boot_record.h"
 #include "files/file_systems.h"
+#include "inspect/boot_listing.h"
 #include "inspect/files_listing.h"
 #include "inspect/listing.h"
+#include "inspect/text_out.h"
 
 namespace {
 
@@ -53,27 +56,27 @@ public:
         if (readFailed) {
             return;
         }
-        std::fputs("file: ", out);
+        texts(out, "file: ");
         if (file.size >= 0) {
-            std::fprintf(out, "%lld bytes, ", static_cast<long long>(file.size));
+            textf(out, "%lld bytes, ", static_cast<long long>(file.size));
         }
         if (file.disks == 0) {
-            std::fputs("no disk found\n", out);
+            texts(out, "no disk found\n");
         } else if (file.stoppedAtMax) {
             const long long more = static_cast<long long>(file.bytesAfterMax);
-            std::fprintf(out, "%d disks listed; the file holds %lld more byte%s after them\n",
-                         file.disks, more, more == 1 ? "" : "s");
+            textf(out, "%d disks listed; the file holds %lld more byte%s after them\n", file.disks,
+                  more, more == 1 ? "" : "s");
         } else if (file.repeatFrom >= 0) {
             const int last = file.disks - 1;
-            std::fprintf(out, "%d disks; disk%s %d", file.disks, file.repeatFrom == last ? "" : "s",
-                         file.repeatFrom);
+            textf(out, "%d disks; disk%s %d", file.disks, file.repeatFrom == last ? "" : "s",
+                  file.repeatFrom);
             if (file.repeatFrom < last) {
-                std::fprintf(out, "-%d", last);
+                textf(out, "-%d", last);
             }
-            std::fprintf(out, " the header of disk %d again, as its size of 0 leads back to it\n",
-                         file.repeatFrom - 1);
+            textf(out, " the header of disk %d again, as its size of 0 leads back to it\n",
+                  file.repeatFrom - 1);
         } else {
-            std::fprintf(out, "%d disk%s\n", file.disks, file.disks == 1 ? "" : "s");
+            textf(out, "%d disk%s\n", file.disks, file.disks == 1 ? "" : "s");
         }
     }
 
@@ -82,33 +85,32 @@ public:
     void unreadableDisk(const DiskSurvey& disk)
     {
         separate(disk);
-        std::fprintf(out, "disk %d: cannot be read\n", disk.index);
+        textf(out, "disk %d: cannot be read\n", disk.index);
     }
 
     void beginDisk(const DiskSurvey& disk)
     {
         separate(disk);
-        std::fprintf(out, "disk %d: name \"", disk.index);
-        writeShown(out, disk.name, ShownAs::kQuoted);
-        std::fprintf(out, "\", media 0x%02x (%s), ", disk.media, mediaName(disk.media));
+        textf(out, "disk %d: name \"", disk.index);
+        textShown(out, disk.name, ShownAs::kQuoted);
+        textf(out, "\", media 0x%02x (%s), ", disk.media, mediaName(disk.media));
         if (disk.writeProtectKnown) {
-            std::fprintf(out, "%swrite-protected", disk.writeProtected ? "" : "not ");
+            textf(out, "%swrite-protected", disk.writeProtected ? "" : "not ");
         } else {
-            std::fprintf(out, "write-protect byte 0x%02x", disk.writeProtect);
+            textf(out, "write-protect byte 0x%02x", disk.writeProtect);
         }
-        std::fprintf(out, ", %u bytes\n", disk.size);
+        textf(out, ", %u bytes\n", disk.size);
         for (int i = 0; i < disk.findings.count; ++i) {
-            std::fprintf(out, "  disk: %s\n", Words(disk.findings.items[i]).text);
+            textf(out, "  disk: %s\n", Words(disk.findings.items[i]).text);
         }
         if (disk.tableEntries == kTrackCount - 1) {
-            std::fprintf(out,
-                         "  header: a table of %d entries; entry %d is the first track's bytes\n",
-                         disk.tableEntries, disk.tableEntries);
+            textf(out, "  header: a table of %d entries; entry %d is the first track's bytes\n",
+                  disk.tableEntries, disk.tableEntries);
         } else if (disk.tableEntries < kTrackCount) {
-            std::fprintf(out,
-                         "  header: a table of %d entries; entries %d-%d are the first track's "
-                         "bytes\n",
-                         disk.tableEntries, disk.tableEntries, kTrackCount - 1);
+            textf(out,
+                  "  header: a table of %d entries; entries %d-%d are the first track's "
+                  "bytes\n",
+                  disk.tableEntries, disk.tableEntries, kTrackCount - 1);
         }
         boot(disk);
         nextUnsaid = 0;
@@ -118,14 +120,19 @@ public:
     {
         const FindingCounts& counts = disk.counts;
         for (int i = 0; i < counts.count; ++i) {
-            std::fprintf(out, "%s%s %d", i == 0 ? "  findings by code: " : ", ",
-                         findingCodeName(counts.items[i].code), counts.items[i].count);
+            textf(out, "%s%s %d", i == 0 ? "  findings by code: " : ", ",
+                  findingCodeName(counts.items[i].code), counts.items[i].count);
         }
         if (counts.count > 0) {
-            std::fputc('\n', out);
+            textc(out, '\n');
         }
-        std::fprintf(out, "  absent tracks: %d\n", disk.absentTracks);
-        // The disk's own file system, when one is recognised.
+        textf(out, "  absent tracks: %d\n", disk.absentTracks);
+        // The X1's boot record and the disk's own file system, where there
+        // are.
+        BootRecord ipl;
+        if (readBootRecord(image, ipl) && !image.failed()) {
+            writeBootRecordText(out, ipl);
+        }
         if (findFileSystem(image, files) && !image.failed()) {
             writeFilesText(out, files);
         }
@@ -147,25 +154,24 @@ public:
         nextUnsaid = last + 1;
         const bool one = track == last;
         if (one) {
-            std::fprintf(out, "  track %3d: ", track);
+            textf(out, "  track %3d: ", track);
         } else {
-            std::fprintf(out, "  tracks %d-%d: ", track, last);
+            textf(out, "  tracks %d-%d: ", track, last);
         }
         switch (entry.state) {
         case EntryState::kSameAs:
-            std::fprintf(out, "the offset of track %d (0x%x), listed there\n", entry.sameAs,
-                         disk.entries[entry.sameAs].offset);
+            textf(out, "the offset of track %d (0x%x), listed there\n", entry.sameAs,
+                  disk.entries[entry.sameAs].offset);
             break;
         case EntryState::kInsideHeader:
-            std::fprintf(out, "table entr%s inside the disk header\n", one ? "y" : "ies");
+            textf(out, "table entr%s inside the disk header\n", one ? "y" : "ies");
             break;
         case EntryState::kPastSize:
-            std::fprintf(out, "table entr%s past the disk's size (%u)\n", one ? "y" : "ies",
-                         disk.size);
+            textf(out, "table entr%s past the disk's size (%u)\n", one ? "y" : "ies", disk.size);
             break;
         case EntryState::kNextDisk:
-            std::fprintf(out, "%s the disk's size, where disk %d begins\n",
-                         one ? "its offset is" : "their offsets are", disk.index + 1);
+            textf(out, "%s the disk's size, where disk %d begins\n",
+                  one ? "its offset is" : "their offsets are", disk.index + 1);
             break;
         default: break;
         }
@@ -177,19 +183,18 @@ public:
     {
         const int count = track.count;
         const int listed = track.listed;
-        std::fprintf(out, "  track %3d: ", track.index);
+        textf(out, "  track %3d: ", track.index);
         if (count > 0 && listed == 0) {
-            std::fprintf(out, "%d sector%s, all listed before", count, count == 1 ? "" : "s");
+            textf(out, "%d sector%s, all listed before", count, count == 1 ? "" : "s");
         } else if (count > 0) {
             const SectorRecord& first = record(track, 0);
-            std::fprintf(out, "C %d H %d, %d sector%s, ", first.c, first.h, count,
-                         count == 1 ? "" : "s");
+            textf(out, "C %d H %d, %d sector%s, ", first.c, first.h, count, count == 1 ? "" : "s");
             if (listed < count) {
-                std::fprintf(out, "%d listed before, ", count - listed);
+                textf(out, "%d listed before, ", count - listed);
             }
-            std::fputs("R ", out);
+            texts(out, "R ");
             values(track, listed, Field::kRecord, true);
-            std::fputs(", N ", out);
+            texts(out, ", N ");
             bool same = true;
             for (int i = 1; i < listed; ++i) {
                 same = same && record(track, i).n == first.n;
@@ -197,19 +202,18 @@ public:
             values(track, same ? 1 : listed, Field::kSizeCode, false);
         }
         for (int i = 0; i < track.findings.count; ++i) {
-            std::fprintf(out, "%s%s", i == 0 && count == 0 ? "" : ", ",
-                         Words(track.findings.items[i]).text);
+            textf(out, "%s%s", i == 0 && count == 0 ? "" : ", ",
+                  Words(track.findings.items[i]).text);
         }
-        std::fputc('\n', out);
+        textc(out, '\n');
         for (int i = 0; i < track.runCount; ++i) {
             const SharedRun& run = track.runs[i];
             const Words words(runFinding(disk, run));
             if (run.count == 1) {
-                std::fprintf(out, "  track %3d sector %2u: %s\n", track.index, run.first + 1,
-                             words.text);
+                textf(out, "  track %3d sector %2u: %s\n", track.index, run.first + 1, words.text);
             } else {
-                std::fprintf(out, "  track %3d sectors %u-%u: %s\n", track.index, run.first + 1,
-                             run.first + run.count, words.text);
+                textf(out, "  track %3d sectors %u-%u: %s\n", track.index, run.first + 1,
+                      run.first + run.count, words.text);
             }
         }
         sectors(disk, track);
@@ -219,7 +223,7 @@ private:
     void separate(const DiskSurvey& disk)
     {
         if (disk.index > 0) {
-            std::fputc('\n', out);
+            textc(out, '\n');
         }
     }
 
@@ -227,25 +231,25 @@ private:
     void boot(const DiskSurvey& disk)
     {
         if (disk.bootState != BootState::kShown) {
-            std::fprintf(out, "  boot   none: %s\n", bootStateReason(disk.bootState));
+            textf(out, "  boot   none: %s\n", bootStateReason(disk.bootState));
             return;
         }
         const int got = disk.bootBytes;
         for (int line = 0; line < got; line += kBytesPerLine) {
-            std::fprintf(out, "  %-6s", line == 0 ? "boot" : "");
+            textf(out, "  %-6s", line == 0 ? "boot" : "");
             for (int i = line; i < line + kBytesPerLine; ++i) {
                 if (i < got) {
-                    std::fprintf(out, " %02x", disk.boot[i]);
+                    textf(out, " %02x", disk.boot[i]);
                 } else {
-                    std::fputs("   ", out);
+                    texts(out, "   ");
                 }
             }
-            std::fputs("  ", out);
+            texts(out, "  ");
             for (int i = line; i < line + kBytesPerLine && i < got; ++i) {
                 const std::uint8_t c = disk.boot[i];
-                std::fputc(c >= 0x20 && c < 0x7F ? c : '.', out);
+                textc(out, c >= 0x20 && c < 0x7F ? c : '.');
             }
-            std::fputc('\n', out);
+            textc(out, '\n');
         }
     }
 
@@ -261,9 +265,9 @@ private:
             while (j + 1 < count && at(j + 1) == value) {
                 ++j;
             }
-            std::fprintf(out, "%s%d", i == 0 ? "" : ",", value);
+            textf(out, "%s%d", i == 0 ? "" : ",", value);
             if (j - i >= 2) {
-                std::fprintf(out, " (%d times)", j - i + 1);
+                textf(out, " (%d times)", j - i + 1);
                 i = j + 1;
                 continue;
             }
@@ -272,7 +276,7 @@ private:
                 ++j;
             }
             if (j > i) {
-                std::fprintf(out, "-%d", at(j));
+                textf(out, "-%d", at(j));
             }
             i = j + 1;
         }
@@ -295,23 +299,23 @@ private:
             };
             if (group.count == 1) {
                 const SectorRecord& r = record(track, static_cast<int>(group.first));
-                std::fprintf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
-                             sector(0), r.c, r.h, r.r, r.n, message);
+                textf(out, "  track %3d sector %2d (C %d H %d R %d N %d): %s\n", track.index,
+                      sector(0), r.c, r.h, r.r, r.n, message);
                 continue;
             }
-            std::fprintf(out, "  track %3d sectors ", track.index);
+            textf(out, "  track %3d sectors ", track.index);
             for (std::uint32_t i = 0; i < group.count;) {
                 std::uint32_t j = i;
                 while (j + 1 < group.count && sector(j + 1) == sector(j) + 1) {
                     ++j;
                 }
-                std::fprintf(out, i == 0 ? "%d" : ",%d", sector(i));
+                textf(out, i == 0 ? "%d" : ",%d", sector(i));
                 if (j > i) {
-                    std::fprintf(out, "-%d", sector(j));
+                    textf(out, "-%d", sector(j));
                 }
                 i = j + 1;
             }
-            std::fprintf(out, ": %s\n", message);
+            textf(out, ": %s\n", message);
         }
     }
 

@@ -94,6 +94,51 @@ def file_line(document):
     return line + "%d disk%s" % (count, "" if count == 1 else "s")
 
 
+def check_boot_record(disk, lines):
+    """The X1's boot record: its line, with its name, flag, size and start,
+    where the document has one, and none where it has none."""
+    said = [line for line in lines if line.startswith("  boot record: ")]
+    boot = disk.get("bootRecord")
+    if boot is None:
+        if said:
+            fail("disk %d: no bootRecord, but the text has %r" % (disk["index"], said[0]))
+        return
+    head = '  boot record: "%s" Sys, flag 0x%02x%s, %d byte%s, ' % (
+        boot["name"], boot["flag"], " bootable" if boot["bootable"] else "", boot["size"],
+        "" if boot["size"] == 1 else "s")
+    tail = r", start sector %d(, |$)" % boot["startSector"]
+    if len(said) != 1 or not said[0].startswith(head) or not re.search(tail, said[0]):
+        fail("disk %d: boot record %r, expected %r ... %r" % (disk["index"], said, head, tail))
+
+
+def check_file_system(disk, lines):
+    """The file system's block: its title, evidence and findings, and a
+    line for each file with its size, and its findings."""
+    said = [line for line in lines if line.startswith("  files: ")]
+    system = disk.get("fileSystem")
+    if system is None:
+        if said or any(line.startswith("  file ") for line in lines):
+            fail("disk %d: no fileSystem, but the text lists files" % disk["index"])
+        return
+    if not said or not said[0].startswith("  files: %s, " % system["title"]):
+        fail("disk %d: files line %r, expected the title %r" % (disk["index"], said[:1],
+                                                                 system["title"]))
+    for evidence in system["evidence"]:
+        if "  files: evidence: " + evidence["message"] not in said:
+            fail("evidence %r not in the text" % evidence["message"])
+    for finding in system["findings"]:
+        if "  files: " + finding["message"] not in said:
+            fail("file system finding %r not in the text" % finding["message"])
+    for entry in system["files"]:
+        start = "  file %s: %s" % (entry["path"], "deleted " if entry["deleted"] else "")
+        size = r", %d bytes?( from its sectors)?(, |$)" % entry["size"]
+        if not any(line.startswith(start) and re.search(size, line) for line in lines):
+            fail("file %r of %d bytes not in the text" % (entry["path"], entry["size"]))
+        for finding in entry["findings"]:
+            if "  file %s: %s" % (entry["path"], finding["message"]) not in lines:
+                fail("file %r: finding %r not in the text" % (entry["path"], finding["message"]))
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         schema = json.load(f)
@@ -111,7 +156,7 @@ def main():
     if listed != len(document["disks"]):
         fail("diskCount %d, repeatFrom %r, %d disks listed" % (
             document["diskCount"], document["repeatFrom"], len(document["disks"])))
-    with open(sys.argv[2], encoding="ascii") as f:
+    with open(sys.argv[2], encoding="utf-8") as f:
         ordered = json.load(f, object_pairs_hook=list)
     for disk, pairs in zip(document["disks"], dict(ordered)["disks"]):
         if "tracks" in disk and list(dict(pairs)["findingCounts"]) != tally(disk):
@@ -140,7 +185,8 @@ def main():
             fail("the document differs from %s:\n%s" % (sys.argv[4], json.dumps(
                 json.loads(json.dumps(dict(got))), indent=1)[:4000]))
         return
-    with open(sys.argv[3], encoding="ascii") as f:
+    # ASCII but for the names of files, which are UTF-8.
+    with open(sys.argv[3], encoding="utf-8") as f:
         text = f.read().replace("\r\n", "\n")
     head, _, text = text.partition("\n")
     if head != file_line(document):
@@ -166,6 +212,8 @@ def main():
             fail("disk %d: counts %r in the text, expected %r" % (disk["index"], counted, said))
         if "  absent tracks: %d" % disk["absentTracks"] not in lines:
             fail("absent tracks %d not in the text" % disk["absentTracks"])
+        check_boot_record(disk, lines)
+        check_file_system(disk, lines)
         if len(disk["tracks"]) != 164:
             fail("%d track entries, not 164" % len(disk["tracks"]))
         for track in disk["tracks"]:

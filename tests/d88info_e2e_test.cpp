@@ -114,7 +114,11 @@ std::string wexelListing(int index)
                       track >> 1, track & 1);
         out += line;
     }
-    return out + "  absent tracks: 84\n";
+    // The demonstration's IPL record: its flag, name and extension, then
+    // the random bytes of the sector read as its fields.
+    return out + "  absent tracks: 84\n" +
+           "  boot record: \"Wexel X1 disk\" Sys, flag 0xdd, 37563 bytes, load 0x0c0c, exec "
+           "0xdc8b, start sector 41717\n";
 }
 
 TEST_P(Info, DescribesTheImage)

@@ -284,5 +284,33 @@ TEST(Faults, EachFailingCallIsSaidTruly)
     }
 }
 
+// A write that fails loses what the stream held: the listing ends there,
+// text or JSON, and nothing written after it reaches the output with the
+// gap before it, whichever of its writes fails, once or from then on.
+TEST(Faults, AFailedWriteEndsTheListing)
+{
+    if (!faultsCanBeInjected(command)) {
+        GTEST_SKIP() << "strace cannot run the program here";
+    }
+    TempDir images;
+    const std::string image = writeFaultImage(images);
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{image}, std::vector<std::string>{"--json", image}}) {
+        const ToolRun reference = runTool(command, args, dir.path());
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        const std::map<std::string, int> counts = countCalls(command, args, dir.path(), {"write"});
+        ASSERT_GT(counts.at("write"), 1) << args.front() << ": the listing fits one write";
+        for (const Fault& fault : everyFault(counts)) {
+            const ToolRun run = runWithFault(command, args, dir.path(), fault);
+            EXPECT_EQ(run.status, 1) << args.front() << " " << fault.describe();
+            EXPECT_LT(run.out.size(), reference.out.size())
+                << args.front() << " " << fault.describe();
+            EXPECT_EQ(reference.out.rfind(run.out, 0), 0u)
+                << args.front() << " " << fault.describe() << ": not a part of it";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace d88test

@@ -40,6 +40,12 @@ const NameCase kNameCases[] = {
     {"a\x7f" "b", "a%7Fb"},
     {"a\xc2\x85" "b", "a%C2%85b"},  // a C1 control
     {"a\xff" "b", "a%FFb"},        // no UTF-8
+    // Characters whose code point's low byte is one of the ASCII ones
+    // escaped, or 0: kept.
+    {"\xef\xbd\xbc", "\xef\xbd\xbc"},  // U+FF7C, the half-width katakana shi: not '|'
+    {"\xe7\xa4\xba", "\xe7\xa4\xba"},  // U+793A: not ':'
+    {"\xe4\xb8\x80", "\xe4\xb8\x80"},  // U+4E00: not the end
+    {"\xe3\x80\x80x", "\xe3\x80\x80x"},  // U+3000, the ideographic space
     {"CON", "%43ON"},
     {"con.txt", "%63on.txt"},
     {"Aux .c", "%41ux .c"},
@@ -97,7 +103,8 @@ const DecodeCase kDecodeCases[] = {
     {"Katakana", "\xb1\xdf", false, "\xef\xbd\xb1\xef\xbe\x9f"},
     {"Controls", std::string("A\0\x1f\x7f%", 5), false, "A%00%1F%7F%25"},
     {"Graphics", "\x80\xa0\xe0\xff", false, "%80%A0%E0%FF"},
-    {"KanjiEscaped", "\x88\xa0" "A", true, "%88%A0A"},
+    {"Kanji", "\x88\xa0" "A", true, "\xe5\x94\x96" "A"},
+    {"NoCharacterEscaped", "\x85\x40" "A", true, "%85%40A"},
     {"LoneLead", "\x88", true, "%88"},
     {"KatakanaInShiftJis", "\xb1", true, "\xef\xbd\xb1"},
 };
