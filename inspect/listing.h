@@ -12,7 +12,7 @@
 #include "reader/d88_image.h"
 
 // The version of the JSON document's layout, its "format" field.
-constexpr int kJsonFormat = 2;
+constexpr int kJsonFormat = 3;
 
 // The most a listing writes for each byte of the image, text and JSON, and
 // for an image too short to hold a disk: the worst layout is one where

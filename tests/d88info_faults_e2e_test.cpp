@@ -237,7 +237,7 @@ TEST(Open, ReadErrorIsSaid)
     // The document closes where it stood, with the reason.
     const ToolRun json = runTool(command, {"--json", path}, dir.path());
     EXPECT_EQ(json.status, 1);
-    EXPECT_EQ(json.out, "{\"format\":2,\"file\":\"" + path +
+    EXPECT_EQ(json.out, "{\"format\":3,\"file\":\"" + path +
                             "\",\"size\":0,\"diskCount\":0,\"bytesNotListed\":0,\"repeatFrom\":"
                             "null,\"disks\":[],\"readError\":\"Input/output error\"}\n");
 }

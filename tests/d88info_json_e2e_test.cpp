@@ -165,7 +165,7 @@ TEST_P(FileFacts, SaidAtTheFilesLevel)
     const ToolRun document = runTool(command, {"--json", image}, dir.path());
     ASSERT_EQ(document.status, 0);
     // Right after the path, whatever its form.
-    EXPECT_EQ(document.out.rfind("{\"format\":2,\"file\":\"", 0), 0u);
+    EXPECT_EQ(document.out.rfind("{\"format\":3,\"file\":\"", 0), 0u);
     EXPECT_NE(document.out.find(p.top), std::string::npos) << document.out.substr(0, 200);
     EXPECT_EQ(document.out.find(p.top), document.out.find(",\"size\":"));
     writeFile(dir.file("listing.txt"), Bytes(listing.out.begin(), listing.out.end()));

@@ -124,7 +124,7 @@ TEST(Survey, ImageThatShrinksAfterTheScan)
         std::fclose(out);
         const Bytes text = readFile(dir.file("out"));
         EXPECT_EQ(std::string(text.begin(), text.end()),
-                  json ? "{\"format\":2,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
+                  json ? "{\"format\":3,\"file\":\"image.d88\",\"size\":1664,\"diskCount\":2,"
                          "\"bytesNotListed\":0,\"repeatFrom\":null,\"disks\":[{\"index\":0,"
                          "\"readable\":false},"
                          "{\"index\":1,\"readable\":false}],\"isImage\":false,\"findings\":[{"
