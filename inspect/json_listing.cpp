@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/file_systems.h"
 #include "files/boot_record.h"
+#include "files/file_systems.h"
 #include "inspect/boot_listing.h"
 #include "inspect/files_listing.h"
 #include "inspect/json_writer.h"
@@ -37,7 +37,7 @@ public:
         json.field("diskCount", file.disks);
         json.field("bytesNotListed", file.bytesAfterMax);
         json.key("repeatFrom");
-        if (file.repeatFrom >= 0) {
+        if (file.repeats()) {
             json.number(file.repeatFrom);
         } else {
             json.null();

@@ -11,7 +11,8 @@ struct Layout {
     std::uint32_t blocks;  // entries of the block table
     std::uint32_t listed;  // listed headers
     int records;           // one walk's records
-    std::size_t blockAt, listedAt, recordsAt, firstAt, placesAt, runsAt, orderAt, words;
+    // The block table comes first, at the storage's start.
+    std::size_t listedAt, recordsAt, firstAt, placesAt, runsAt, orderAt, words;
 };
 
 template <class T>
@@ -30,8 +31,7 @@ Layout layoutFor(std::int64_t size)
     l.records =
         static_cast<int>(std::min<std::int64_t>(kMaxRecords, bytes / kSectorHeaderSize + 1));
     const auto records = static_cast<std::size_t>(l.records);
-    l.blockAt = 0;
-    l.listedAt = l.blockAt + wordsOf<std::uint32_t>(l.blocks);
+    l.listedAt = wordsOf<std::uint32_t>(l.blocks);
     l.recordsAt = l.listedAt + wordsOf<ListedHeader>(l.listed);
     l.firstAt = l.recordsAt + wordsOf<SectorRecord>(records);
     l.placesAt = l.firstAt + wordsOf<int>(records);
@@ -47,7 +47,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // The index of the listed header at `offset`, kNone when none is.
 std::uint32_t find(const SurveyState& state, std::int64_t offset)
 {
-    if (offset < 0 || offset >= state.covered) {
+    if (offset >= state.covered) {
         return kNone;
     }
     for (std::uint32_t at = state.blocks[offset >> kBlockBits]; at != 0;
@@ -267,13 +267,13 @@ bool SurveyState::prepare(std::uint64_t* words, std::size_t count, std::int64_t 
     }
     const Layout l = layoutFor(fits);
     if (words == nullptr || l.words > count) {
-        blocks = nullptr;
+        // No header is found nor listed: the table is never looked at.
         listedRoom = listedCount = 0;
         covered = 0;
         track.capacity = 0;
         return false;
     }
-    blocks = reinterpret_cast<std::uint32_t*>(words + l.blockAt);
+    blocks = reinterpret_cast<std::uint32_t*>(words);
     blockCount = l.blocks;
     // The table is all zeros: its storage is new, or its last survey's
     // headers are taken out again.
@@ -308,7 +308,11 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     WalkCheck check{state, out, walk, {0, true, TrackEnd::kNotRead, 0}, false};
     WalkResume from{0, 0};
     const WalkResume* resume = nullptr;
-    for (;;) {
+    // Without storage the survey is full before the first record.
+    out.stored = 0;
+    out.end = TrackEnd::kStopPoint;
+    check.full = out.capacity == 0;
+    while (!check.full) {
         out.stored = image.readTrackRecords(track, out.records, out.capacity, out.end, stopBefore,
                                             &check, resume);
         if (out.end != TrackEnd::kStopPoint || check.full || check.run.ends) {

@@ -22,10 +22,9 @@ std::vector<WalkSeen> walksOf(const std::string& path)
     return collect.seen;
 }
 
-std::vector<std::int64_t> readersWalk(D88Image& image, int disk, int track)
+std::vector<std::int64_t> readersWalk(D88Image& image, int track)
 {
     static SectorRecord records[kMaxRecords];
-    EXPECT_TRUE(image.selectDisk(disk));
     TrackEnd end = TrackEnd::kNotRead;
     const int count = image.readTrackRecords(track, records, kMaxRecords, end);
     std::vector<std::int64_t> out(static_cast<std::size_t>(count));
@@ -40,13 +39,23 @@ std::size_t expectTheReadersWalks(const Bytes& bytes, const std::string& name)
     TempDir dir;
     writeFile(dir.file("image.d88"), bytes);
     const std::vector<WalkSeen> walks = walksOf(dir.file("image.d88"));
+    // The reader's walks, each from its track's start, read the image from
+    // memory: a window as large as the largest image of the tests.
+    static char window[8 << 20];
     D88Image image;
+    image.setStreamBuffer(window, sizeof window);
     EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
     std::map<std::pair<int, int>, std::vector<std::int64_t>> reader;
     std::multiset<std::int64_t> listed;
     std::set<std::int64_t> read;
+    int selected = -1;
     for (const WalkSeen& walk : walks) {
-        const std::vector<std::int64_t> own = readersWalk(image, walk.disk, walk.track);
+        // A selection starts the windows afresh: once for each disk.
+        if (walk.disk != selected) {
+            EXPECT_TRUE(image.selectDisk(walk.disk));
+            selected = walk.disk;
+        }
+        const std::vector<std::int64_t> own = readersWalk(image, walk.track);
         reader[{walk.disk, walk.track}] = own;
         read.insert(own.begin(), own.end());
         const std::string where =

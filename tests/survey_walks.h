@@ -55,8 +55,9 @@ struct Collect {
 // The survey's walks of the image at `path`, in the order it makes them.
 std::vector<WalkSeen> walksOf(const std::string& path);
 
-// The header offsets the reader's walk of each track reads, whole.
-std::vector<std::int64_t> readersWalk(D88Image& image, int disk, int track);
+// The header offsets the reader's walk of a track of the disk selected
+// reads, whole.
+std::vector<std::int64_t> readersWalk(D88Image& image, int track);
 
 // Every walk is the reader's, and every header the reader reads is listed
 // once. Returns how many records were listed.
