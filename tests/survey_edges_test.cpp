@@ -87,5 +87,26 @@ TEST(SurveyEdges, NoStorageListsNoRecord)
     EXPECT_NE(text.find("the survey lists 0 records of a file at most"), std::string::npos) << text;
 }
 
+// The page's overview of a disk, without its tracks, walks none of them:
+// it reads the headers, the boot sector and what the look at its file
+// system reads, not every record of the disk.
+TEST(SurveyEdges, AnOverviewWithoutTracksWalksNone)
+{
+    TempDir dir;
+    writeFile(dir.file("image.d88"), wexelDisk().bytes());
+    const auto bytesRead = [&dir](bool tracks) {
+        D88Image image;
+        EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
+        std::FILE* out = std::fopen(dir.file("out.json").c_str(), "wb");
+        EXPECT_NE(out, nullptr);
+        EXPECT_TRUE(writeJsonPart(out, image, "image.d88", testSurvey(), kAllDisks, tracks));
+        std::fclose(out);
+        return image.bytesRead();
+    };
+    const std::int64_t whole = bytesRead(true);
+    EXPECT_GT(whole, 80 * 16 * 256);
+    EXPECT_LT(bytesRead(false), whole / 4);
+}
+
 }  // namespace
 }  // namespace d88test
