@@ -307,19 +307,19 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
                          0};
     WalkCheck check{state, out, walk, {0, true, TrackEnd::kNotRead, 0}, false};
     WalkResume from{0, 0};
-    const WalkResume* resume = nullptr;
+    bool resumed = false;
     // Without storage the survey is full before the first record.
     out.stored = 0;
     out.end = TrackEnd::kStopPoint;
     check.full = out.capacity == 0;
     while (!check.full) {
         out.stored = image.readTrackRecords(track, out.records, out.capacity, out.end, stopBefore,
-                                            &check, resume);
+                                            &check, resumed ? &from : nullptr);
         if (out.end != TrackEnd::kStopPoint || check.full || check.run.ends) {
             break;
         }
         from = {check.run.next, out.stored + check.run.count};
-        resume = &from;
+        resumed = true;
     }
     out.count = out.stored;
     if (out.end == TrackEnd::kStopPoint && !check.full) {
