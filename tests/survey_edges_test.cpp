@@ -24,7 +24,7 @@ TEST(SurveyEdges, ARepeatOfTheFirstRecordsIdIsSaid)
     Bytes bytes(0x2B0 + 2 * 3 * 48, 0);
     const std::uint8_t rs[2][3] = {{7, 7, 8}, {9, 9, 10}};
     for (std::size_t track = 0; track < 2; ++track) {
-        const std::size_t first = 0x2B0 + 3 * 48 * track;
+        const std::size_t first = 0x2B0 + track * 3 * 48;
         put32(bytes, 0x20 + 4 * track, static_cast<std::uint32_t>(first));
         for (std::size_t i = 0; i < 3; ++i) {
             record(bytes, first + 48 * i, rs[track][i], 3, 32);
