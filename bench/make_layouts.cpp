@@ -1,7 +1,8 @@
 // Writes the survey's benchmark images into a directory: flood.d88, one
 // track of 65,535 records whose headers an open-addressed table of listed
 // headers hashed into one band, and plain.d88, the same records evenly
-// spaced (4 MiB each).
+// spaced (4 MiB each); and runs.d88, 164 walks of 65,535 records, each a
+// run of track 0's records then one of its own (1 MiB).
 //   make_layouts DIR
 #include <cstdio>
 #include <string>
@@ -30,7 +31,8 @@ int main(int argc, char* argv[])
     const std::string dir = argv[1];
     constexpr int kRecords = 65535;
     if (!write(dir + "/flood.d88", d88test::floodChain(kRecords)) ||
-        !write(dir + "/plain.d88", d88test::plainChain(kRecords))) {
+        !write(dir + "/plain.d88", d88test::plainChain(kRecords)) ||
+        !write(dir + "/runs.d88", d88test::runsThenOneNew(kRecords, 0))) {
         std::fputs("make_layouts: cannot write the images\n", stderr);
         return 1;
     }

@@ -37,7 +37,7 @@ public:
         json.field("diskCount", file.disks);
         json.field("bytesNotListed", file.bytesAfterMax);
         json.key("repeatFrom");
-        if (file.repeatFrom >= 0) {
+        if (file.repeats()) {
             json.number(file.repeatFrom);
         } else {
             json.null();

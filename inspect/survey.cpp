@@ -64,12 +64,14 @@ void sortTable(const D88Image& image, const FileSurvey& file, DiskSurvey& disk)
         } else if (entry.offset == disk.size && diskFollows && !disk.underNextDisk) {
             entry.state = EntryState::kNextDisk;
         } else {
-            for (int before = 0; before < track; ++before) {
-                if (disk.entries[before].state == EntryState::kTrack &&
-                    disk.entries[before].offset == entry.offset) {
-                    entry = {entry.offset, EntryState::kSameAs, before};
-                    break;
-                }
+            // At most one earlier entry with the offset is a track: those
+            // after it are the same as it.
+            const TableEntry* first =
+                std::find_if(disk.entries, disk.entries + track, [&entry](const TableEntry& e) {
+                    return e.state == EntryState::kTrack && e.offset == entry.offset;
+                });
+            if (first != disk.entries + track) {
+                entry = {entry.offset, EntryState::kSameAs, static_cast<int>(first - disk.entries)};
             }
         }
     }
@@ -78,7 +80,6 @@ void sortTable(const D88Image& image, const FileSurvey& file, DiskSurvey& disk)
 // The first bytes of the boot sector: the first record of track 0.
 void surveyBoot(D88Image& image, DiskSurvey& disk)
 {
-    disk.bootBytes = 0;
     if (disk.entries[kBootTrack].state == EntryState::kNextDisk) {
         disk.bootState = BootState::kUnformatted;
         return;
@@ -108,8 +109,7 @@ void diskFindings(const FileSurvey& file, DiskSurvey& disk)
     if (disk.size >= kNegativeSize) {
         findings.add(FindingCode::kSizeNegative);
     }
-    if (disk.index != file.disks - 1 || file.size < 0 || disk.end == file.size ||
-        file.stoppedAtMax) {
+    if (disk.index != file.disks - 1 || disk.end == file.size || file.stoppedAtMax) {
         return;
     }
     const std::int64_t over = file.size - disk.end;
@@ -137,7 +137,7 @@ void fileFindings(D88Image& image, FileSurvey& file)
         const std::int64_t size = image.diskSizeField();
         if (size < kOldHeaderSize) {
             findings.add(FindingCode::kDiskTooSmall, {size, kOldHeaderSize});
-        } else if (file.size >= 0 && size > kMostSizeOverFile * file.size) {
+        } else if (size > kMostSizeOverFile * file.size) {
             findings.add(FindingCode::kDiskTooLarge, {size, file.size});
         }
     }
@@ -155,19 +155,19 @@ void surveyFile(D88Image& image, FileSurvey& file)
     file.repeatFrom = -1;
     for (int index = 0; index < file.disks; ++index) {
         // A header that cannot be read is said as such, where it lies.
-        file.endsInFile[index] = file.size < 0 || !image.selectDisk(index) ||
-                                 image.diskStart() + image.diskSizeField() <= file.size;
+        file.endsInFile[index] =
+            !image.selectDisk(index) || image.diskStart() + image.diskSizeField() <= file.size;
     }
-    for (int index = 1; index < file.disks && file.repeatFrom < 0; ++index) {
+    for (int index = 1; index < file.disks; ++index) {
         if (image.diskStartOf(index) == image.diskStartOf(index - 1)) {
             file.repeatFrom = index;
+            break;
         }
     }
     // The scan takes no disk past the last one it may list: what the file
     // holds after that one's end is not listed. A header that repeats to
     // the last slot ends nowhere.
-    if (file.disks == kMaxDisks && file.repeatFrom < 0 && file.size >= 0 &&
-        image.selectDisk(kMaxDisks - 1)) {
+    if (file.disks == kMaxDisks && !file.repeats() && image.selectDisk(kMaxDisks - 1)) {
         const std::int64_t end = image.diskStart() + image.diskSizeField();
         if (file.size > end) {
             file.stoppedAtMax = true;

@@ -1,5 +1,6 @@
 // The findings of a track's records and runs, the counts of a disk's
 // findings, and the words the listings show for the survey's values.
+#include <algorithm>
 #include <cstdint>
 
 #include "inspect/survey_model.h"
@@ -47,11 +48,12 @@ void Findings::add(FindingCode code, std::initializer_list<std::int64_t> values)
 
 void FindingCounts::add(FindingCode code, int times)
 {
-    for (int i = 0; i < count; ++i) {
-        if (items[i].code == code) {
-            items[i].count += times;
-            return;
-        }
+    Count* const end = items + count;
+    Count* const same =
+        std::find_if(items, end, [code](const Count& item) { return item.code == code; });
+    if (same != end) {
+        same->count += times;
+        return;
     }
     if (count < kMax) {
         items[count++] = {code, times};

@@ -93,7 +93,7 @@ enum class BootState { kShown, kTrackAbsent, kUnformatted, kNoSector, kNoData };
 
 // The file's own facts, known before any disk is listed.
 struct FileSurvey {
-    std::int64_t size;           // -1 when not known
+    std::int64_t size;           // -1 when no file is open, and then no disk is
     int disks;                   // complete disk headers found, at most kMaxDisks
     bool stoppedAtMax;           // the scan stopped at kMaxDisks with bytes left over
     std::int64_t bytesAfterMax;  // then: the bytes after the last disk's end, not listed
@@ -101,8 +101,9 @@ struct FileSurvey {
     // every slot left: the first disk that is an earlier one again, -1
     // when none is. The disks from there on are said once, not listed.
     int repeatFrom;
+    bool repeats() const { return repeatFrom >= 0; }
     // The disks the listings go through: all, or those before repeatFrom.
-    int listed() const { return repeatFrom >= 0 ? repeatFrom : disks; }
+    int listed() const { return repeats() ? repeatFrom : disks; }
     // Whether the bytes read as a D88 image at all: any 688 bytes read as a
     // disk header, so the first disk's size must be one a disk can have
     // and not far past the file's. When not, its findings say why.

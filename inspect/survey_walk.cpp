@@ -11,7 +11,8 @@ struct Layout {
     std::uint32_t blocks;  // entries of the block table
     std::uint32_t listed;  // listed headers
     int records;           // one walk's records
-    std::size_t blockAt, listedAt, recordsAt, firstAt, placesAt, runsAt, orderAt, words;
+    // The block table comes first, at the storage's start.
+    std::size_t listedAt, recordsAt, firstAt, placesAt, runsAt, orderAt, words;
 };
 
 template <class T>
@@ -30,8 +31,7 @@ Layout layoutFor(std::int64_t size)
     l.records =
         static_cast<int>(std::min<std::int64_t>(kMaxRecords, bytes / kSectorHeaderSize + 1));
     const auto records = static_cast<std::size_t>(l.records);
-    l.blockAt = 0;
-    l.listedAt = l.blockAt + wordsOf<std::uint32_t>(l.blocks);
+    l.listedAt = wordsOf<std::uint32_t>(l.blocks);
     l.recordsAt = l.listedAt + wordsOf<ListedHeader>(l.listed);
     l.firstAt = l.recordsAt + wordsOf<SectorRecord>(records);
     l.placesAt = l.firstAt + wordsOf<int>(records);
@@ -47,7 +47,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // The index of the listed header at `offset`, kNone when none is.
 std::uint32_t find(const SurveyState& state, std::int64_t offset)
 {
-    if (offset < 0 || offset >= state.covered) {
+    if (offset >= state.covered) {
         return kNone;
     }
     for (std::uint32_t at = state.blocks[offset >> kBlockBits]; at != 0;
@@ -59,24 +59,37 @@ std::uint32_t find(const SurveyState& state, std::int64_t offset)
     return kNone;
 }
 
-// How a run of listed records goes on, followed in memory from `offset`
-// at `place`: the records this walk reads there, and whether it ends
-// among them (and why) or goes on past them, to a header no walk listed.
+// How a run of listed records goes on, followed in memory from `at`, the
+// walk's place `place`: the records this walk reads there, each stored at
+// its place in `records` as its listed header says, and whether the walk
+// ends among them (and why) or goes on past them, to the header `next`
+// that no walk listed.
 struct Follow {
     int count;
     bool ends;
     TrackEnd why;
+    std::int64_t next;
 };
 
-Follow follow(const SurveyState& state, std::uint32_t at, int place, int capacity)
+Follow follow(const SurveyState& state, std::uint32_t at, int place, TrackSurvey& track)
 {
-    Follow out{0, true, TrackEnd::kLastSector};
+    Follow out{0, true, TrackEnd::kLastSector, 0};
     for (;;) {
-        if (place == capacity) {
+        if (place == track.capacity) {
             out.why = TrackEnd::kFull;
             return out;
         }
         const ListedHeader& header = state.listed[at];
+        const std::int64_t data = static_cast<std::int64_t>(header.offset) + kSectorHeaderSize;
+        SectorRecord& record = track.records[place];
+        record = {};
+        record.c = header.id[0];
+        record.h = header.id[1];
+        record.r = header.id[2];
+        record.n = header.id[3];
+        record.sectors = header.sectors;
+        record.length = header.length;
+        record.dataOffset = data;
         ++place;
         ++out.count;
         // The reader's own end: after the record whose place is its own
@@ -84,12 +97,10 @@ Follow follow(const SurveyState& state, std::uint32_t at, int place, int capacit
         if (header.sectors == place) {
             return out;
         }
-        const std::int64_t next =
-            static_cast<std::int64_t>(header.offset) + kSectorHeaderSize + header.length;
-        at = find(state, next);
+        out.next = data + header.length;
+        at = find(state, out.next);
         if (at == kNone) {
-            out.ends = header.after != TrackEnd::kNotRead;
-            out.why = header.after;
+            out.ends = false;
             return out;
         }
     }
@@ -99,11 +110,9 @@ Follow follow(const SurveyState& state, std::uint32_t at, int place, int capacit
 // comes to.
 struct WalkCheck {
     SurveyState& state;
-    const DiskSurvey& disk;
     TrackSurvey& track;
     int walk;
-    bool passing;  // in a run the reader reads again, to what follows it
-    Follow tail;   // a run that ends the walk, followed in memory
+    Follow run;  // the last run of listed records, followed in memory
     bool full;
 };
 
@@ -114,7 +123,6 @@ bool stopBefore(void* context, std::int64_t header, int place)
     TrackSurvey& track = check.track;
     const std::uint32_t at = find(state, header);
     if (at == kNone) {
-        check.passing = false;
         if (header >= state.covered || state.listedCount == state.listedRoom) {
             check.full = true;
             return true;
@@ -127,33 +135,24 @@ bool stopBefore(void* context, std::int64_t header, int place)
                  static_cast<std::uint16_t>(place),
                  0,
                  0,
-                 TrackEnd::kNotRead};
+                 {}};
         state.blocks[block] = ++state.listedCount;
         track.listedPlaces[track.listed++] = static_cast<std::uint16_t>(place);
         return false;
     }
-    if (check.passing) {
-        ++track.runs[track.runCount - 1].count;
-        return false;
-    }
+    // A run: the walk stops before it, and is taken up after it where it
+    // goes on.
     const ListedHeader& first = state.listed[at];
     const Walk& owner = state.walks[first.walk];
-    SharedRun& run = track.runs[track.runCount++];
-    run = {static_cast<std::uint32_t>(place),
-           1,
-           first.walk,
-           first.place,
-           owner.disk,
-           owner.track,
-           false};
-    const Follow rest = follow(state, at, place, track.capacity);
-    if (rest.ends) {
-        run.count = static_cast<std::uint32_t>(rest.count);
-        check.tail = rest;
-        return true;
-    }
-    check.passing = true;
-    return false;
+    check.run = follow(state, at, place, track);
+    track.runs[track.runCount++] = {static_cast<std::uint32_t>(place),
+                                    static_cast<std::uint32_t>(check.run.count),
+                                    first.walk,
+                                    first.place,
+                                    owner.disk,
+                                    owner.track,
+                                    false};
+    return true;
 }
 
 // For each record stored, the first stored with the same C H R N: the IDs
@@ -268,13 +267,13 @@ bool SurveyState::prepare(std::uint64_t* words, std::size_t count, std::int64_t 
     }
     const Layout l = layoutFor(fits);
     if (words == nullptr || l.words > count) {
-        blocks = nullptr;
+        // No header is found nor listed: the table is never looked at.
         listedRoom = listedCount = 0;
         covered = 0;
         track.capacity = 0;
         return false;
     }
-    blocks = reinterpret_cast<std::uint32_t*>(words + l.blockAt);
+    blocks = reinterpret_cast<std::uint32_t*>(words);
     blockCount = l.blocks;
     // The table is all zeros: its storage is new, or its last survey's
     // headers are taken out again.
@@ -306,13 +305,26 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
     const int walk = state.walkCount++;
     state.walks[walk] = {static_cast<std::uint8_t>(disk.index), static_cast<std::uint8_t>(track),
                          0};
-    WalkCheck check{state, disk, out, walk, false, {0, false, TrackEnd::kNotRead}, false};
-    out.stored =
-        image.readTrackRecords(track, out.records, out.capacity, out.end, stopBefore, &check);
+    WalkCheck check{state, out, walk, {0, true, TrackEnd::kNotRead, 0}, false};
+    WalkResume from{0, 0};
+    bool resumed = false;
+    // Without storage the survey is full before the first record.
+    out.stored = 0;
+    out.end = TrackEnd::kStopPoint;
+    check.full = out.capacity == 0;
+    while (!check.full) {
+        out.stored = image.readTrackRecords(track, out.records, out.capacity, out.end, stopBefore,
+                                            &check, resumed ? &from : nullptr);
+        if (out.end != TrackEnd::kStopPoint || check.full || check.run.ends) {
+            break;
+        }
+        from = {check.run.next, out.stored + check.run.count};
+        resumed = true;
+    }
     out.count = out.stored;
     if (out.end == TrackEnd::kStopPoint && !check.full) {
-        out.count += check.tail.count;
-        out.end = check.tail.why;
+        out.count += check.run.count;
+        out.end = check.run.why;
     }
     state.walks[walk].count = out.count;
     // What the walk's own headers are, for the walks after it; a record
@@ -323,22 +335,13 @@ void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState
         ListedHeader& header = state.listed[firstListed + static_cast<std::uint32_t>(k)];
         header.length = r.length;
         header.sectors = r.sectors;
+        header.id[0] = r.c;
+        header.id[1] = r.h;
+        header.id[2] = r.r;
+        header.id[3] = r.n;
     }
-    // A count of 0 or the end of the file after the last record ends every
-    // walk that comes to it.
-    if ((out.end == TrackEnd::kCountZero || out.end == TrackEnd::kEndOfFile) &&
-        out.stored == out.count && out.count > 0) {
-        const std::uint32_t last = find(state, headerOffset(out.records[out.stored - 1]));
-        if (last != kNone) {
-            state.listed[last].after = out.end;
-        }
-    }
-    out.firstSectors = 0;
-    if (out.stored > 0) {
-        out.firstSectors = out.records[0].sectors;
-    } else if (out.runCount > 0) {
-        out.firstSectors = state.listed[find(state, out.start)].sectors;
-    }
+    // A run's records are stored too, as their listed headers say.
+    out.firstSectors = out.count > 0 ? out.records[0].sectors : 0;
     for (int i = 0; i < out.runCount; ++i) {
         SharedRun& run = out.runs[i];
         run.whole = run.from + run.count <= static_cast<std::uint32_t>(state.walks[run.walk].count);

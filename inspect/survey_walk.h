@@ -9,9 +9,9 @@
 // one run for each record listed and each walk, in proportion to the image
 // (kListingPerByte in inspect/listing.h says how far). A run of listed
 // records is followed in memory, through what the walks that listed them
-// kept of each header (its data length and sector count), to where this
-// walk ends there; the reader reads the run again only when the walk goes
-// on past it to records no walk has listed.
+// kept of each header (its ID, data length and sector count), to where
+// this walk ends there or goes on past it, to a header no walk has listed:
+// the reader takes its walk up there, without reading the run again.
 //
 // The listed headers are found by their offset's 16-byte block: a table of
 // one entry a block, each the first of that block's headers (at most 16)
@@ -40,11 +40,9 @@ struct ListedHeader {
     std::uint32_t next;  // the next header of its block, + 1; 0 for none
     std::uint16_t walk;  // the walk that lists it, and its place there
     std::uint16_t place;
-    std::uint16_t length;   // its data-length field
-    std::uint16_t sectors;  // its sector count
-    // What lies after it, where its walk ended: a count of 0 or the end of
-    // the file end any walk there; anything else is no walk's yet.
-    TrackEnd after;
+    std::uint16_t length;            // its data-length field
+    std::uint16_t sectors;           // its sector count
+    std::uint8_t id[kSectorIdSize];  // its C H R N
 };
 static_assert(kMaxWalks <= 0xFFFF, "a walk's number fits a listed header");
 

@@ -66,7 +66,7 @@ public:
             const long long more = static_cast<long long>(file.bytesAfterMax);
             textf(out, "%d disks listed; the file holds %lld more byte%s after them\n", file.disks,
                   more, more == 1 ? "" : "s");
-        } else if (file.repeatFrom >= 0) {
+        } else if (file.repeats()) {
             const int last = file.disks - 1;
             textf(out, "%d disks; disk%s %d", file.disks, file.repeatFrom == last ? "" : "s",
                   file.repeatFrom);

@@ -356,11 +356,15 @@ int D88Image::readTrackIds(int track, std::uint8_t* dest, int capacity)
 // The walk readSector makes, with every record stored on the way. The data
 // of each is passed over, which tells how much of it the file holds.
 int D88Image::readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
-                               StopBefore stopBefore, void* context)
+                               StopBefore stopBefore, void* context, const WalkResume* from)
 {
     TrackWalk walk(*this, track);
     SectorRecord record;
     int stored = 0;
+    if (from != nullptr) {
+        walk.resume(from->at, from->place);
+        stored = from->place;
+    }
     while (walk.next(record)) {
         if (stored >= capacity) {
             walk.why = TrackEnd::kFull;

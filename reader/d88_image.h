@@ -90,6 +90,15 @@ constexpr std::int64_t kMaxFilePosition = 0x7FFFFFFF;
 // before it. `context` is the caller's own.
 using StopBefore = bool (*)(void* context, std::int64_t header, int place);
 
+// Where readTrackRecords takes a walk up again, after a stop before a
+// header: the header `at` that the walk comes to at place `place`, once the
+// records before it, which the caller knows without reading them, are
+// passed. None of them may end the walk.
+struct WalkResume {
+    std::int64_t at;
+    int place;
+};
+
 // One sector record of a track as stored, for a look at how the track is
 // formatted: its header's fields, and where its data lies in the file.
 struct SectorRecord {
@@ -208,9 +217,12 @@ public:
     // would stop looking, the walk stops too (the sector count of the
     // header just read, a count of 0, the end of the file), and `end` says
     // which. A `stopBefore` check may end the walk before any header
-    // (kStopPoint). Returns the records stored.
+    // (kStopPoint). Returns the records stored. With `from`, the walk starts
+    // at its header and place instead, storing each record at its place in
+    // `records`, and returns the place after the last stored.
     int readTrackRecords(int track, SectorRecord* records, int capacity, TrackEnd& end,
-                         StopBefore stopBefore = nullptr, void* context = nullptr);
+                         StopBefore stopBefore = nullptr, void* context = nullptr,
+                         const WalkResume* from = nullptr);
 
     // Where track `track`'s first sector header lies in the file, after its
     // disk's header; 0 when it fails the checks every track operation makes.

@@ -29,6 +29,16 @@ public:
         ready = at > 0 && at <= kMaxFilePosition;
     }
 
+    // Takes the walk up at the header `header`, its place `place`: the
+    // records before it are passed as read, and none of them ended it.
+    void resume(std::int64_t header, int place)
+    {
+        at = header;
+        pending = 0;
+        taken = place;
+        lastCount = 0;
+    }
+
     bool ready = false;
     // Why the walk is over, once next() has said it is.
     TrackEnd why = TrackEnd::kNotRead;

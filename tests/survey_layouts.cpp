@@ -109,4 +109,22 @@ Bytes plainChain(int records)
     return chain(records, [](std::size_t) { return std::size_t{48}; });
 }
 
+Bytes runsThenOneNew(int records, int length)
+{
+    constexpr int kTracks = 164;
+    const std::size_t step = 16 + static_cast<std::size_t>(length);
+    const int total = records + kTracks - 1;
+    Bytes out(kHeader + static_cast<std::size_t>(total) * step, 0);
+    for (int i = 0; i < total; ++i) {
+        header(out, kHeader + static_cast<std::size_t>(i) * step, i / 256, 0, i % 256, 1, records,
+               length);
+    }
+    for (int track = 0; track < kTracks; ++track) {
+        put(out, 0x20 + 4 * static_cast<std::size_t>(track),
+            static_cast<std::uint32_t>(kHeader + static_cast<std::size_t>(track) * step), 4);
+    }
+    put(out, 0x1C, static_cast<std::uint32_t>(out.size()), 4);
+    return out;
+}
+
 }  // namespace d88test

@@ -32,6 +32,13 @@ Bytes entryOnePlaceLater();
 Bytes floodChain(int records);
 Bytes plainChain(int records);
 
+// One chain of `records` headers with `length` bytes of data each, all with
+// a sector count of `records`, and each of the 164 entries one record
+// further along it: track T's walk is a run of track 0's records from
+// place T on, then T records of the 163 that end the chain, the last of
+// them its own. Each walk a long run of listed records, then one new.
+Bytes runsThenOneNew(int records, int length);
+
 }  // namespace d88test
 
 #endif
