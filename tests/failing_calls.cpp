@@ -1,0 +1,157 @@
+#include "failing_calls.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace d88test {
+
+namespace {
+
+std::vector<CallFault> armed;
+CallCounts counts{};
+
+// Counts the call, and says whether it is to fail: then errno holds the
+// fault's error.
+bool fails(Call call)
+{
+    const int nth = ++counts.made[static_cast<std::size_t>(call)];
+    for (std::size_t i = 0; i < armed.size(); ++i) {
+        const CallFault& fault = armed[i];
+        if (fault.call == call && (nth == fault.nth || (fault.onward && nth > fault.nth))) {
+            ++counts.failed[i];
+            errno = fault.error;
+            return true;
+        }
+    }
+    return false;
+}
+
+const SystemCalls& real()
+{
+    return systemCalls();
+}
+
+int stat(const SystemChar* path, FileFacts& facts)
+{
+    return fails(Call::kStat) ? -1 : real().stat(path, facts);
+}
+
+int identify(const SystemChar* path, bool follow, FileFacts& facts)
+{
+    return fails(Call::kIdentify) ? -1 : real().identify(path, follow, facts);
+}
+
+int openToRead(const SystemChar* path)
+{
+    return fails(Call::kOpenToRead) ? -1 : real().openToRead(path);
+}
+
+int openRandomDevice()
+{
+    return fails(Call::kOpenRandomDevice) ? -1 : real().openRandomDevice();
+}
+
+int createNew(const SystemChar* path)
+{
+    return fails(Call::kCreateNew) ? -1 : real().createNew(path);
+}
+
+int fstat(int fd, FileFacts& facts)
+{
+    return fails(Call::kFstat) ? -1 : real().fstat(fd, facts);
+}
+
+int getFlags(int fd)
+{
+    return fails(Call::kGetFlags) ? -1 : real().getFlags(fd);
+}
+
+int setFlags(int fd, int flags)
+{
+    return fails(Call::kSetFlags) ? -1 : real().setFlags(fd, flags);
+}
+
+std::int64_t readAt(int fd, void* dest, std::size_t size, std::int64_t offset)
+{
+    return fails(Call::kReadAt) ? -1 : real().readAt(fd, dest, size, offset);
+}
+
+std::int64_t read(int fd, void* dest, std::size_t size)
+{
+    return fails(Call::kRead) ? -1 : real().read(fd, dest, size);
+}
+
+std::int64_t write(int fd, const void* data, std::size_t size)
+{
+    return fails(Call::kWrite) ? -1 : real().write(fd, data, size);
+}
+
+// A close that fails has still closed the descriptor, as POSIX leaves it
+// on Linux: no descriptor stays open for the next run.
+int close(int fd)
+{
+    const bool failing = fails(Call::kClose);
+    const int error = errno;
+    const int result = real().close(fd);
+    if (failing) {
+        errno = error;
+        return -1;
+    }
+    return result;
+}
+
+int rename(const SystemChar* from, const SystemChar* to)
+{
+    return fails(Call::kRename) ? -1 : real().rename(from, to);
+}
+
+int unlink(const SystemChar* path)
+{
+    return fails(Call::kUnlink) ? -1 : real().unlink(path);
+}
+
+int random(void* buffer, std::size_t size)
+{
+    return fails(Call::kRandom) ? -1 : real().random(buffer, size);
+}
+
+constexpr SystemCalls kFailing = {stat,  identify, openToRead, openRandomDevice, createNew,
+                                  fstat, getFlags, setFlags,   readAt,           read,
+                                  write, close,    rename,     unlink,           random};
+
+constexpr const char* kNames[kCallKinds] = {
+    "stat",  "identify", "openToRead", "openRandomDevice", "createNew",
+    "fstat", "getFlags", "setFlags",   "readAt",           "read",
+    "write", "close",    "rename",     "unlink",           "random"};
+
+}  // namespace
+
+const char* callName(Call call)
+{
+    return kNames[static_cast<std::size_t>(call)];
+}
+
+std::string CallFault::describe() const
+{
+    return std::string(callName(call)) + " #" + std::to_string(nth) +
+           (onward ? " and on" : " once") + " (" + std::strerror(error) + ")";
+}
+
+void arm(const std::vector<CallFault>& faults)
+{
+    armed = faults;
+    counts = CallCounts{};
+    counts.failed.assign(faults.size(), 0);
+}
+
+const CallCounts& callCounts()
+{
+    return counts;
+}
+
+const SystemCalls& failingCalls()
+{
+    return kFailing;
+}
+
+}  // namespace d88test

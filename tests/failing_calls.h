@@ -1,0 +1,71 @@
+// A table of system calls for the reader and the file writer that passes
+// each call on to the system's and counts it by kind, and fails the Nth
+// call of a kind (once, or from then on) with the error a test names: the
+// faults of a failing drive, a full disk or a sandbox, made inside the
+// program under test, the same on every system and under any sanitizer.
+#ifndef WEXELCUT_TESTS_FAILING_CALLS_H
+#define WEXELCUT_TESTS_FAILING_CALLS_H
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "reader/system_calls.h"
+
+namespace d88test {
+
+// One kind of call for each entry of SystemCalls.
+enum class Call {
+    kStat,
+    kIdentify,
+    kOpenToRead,
+    kOpenRandomDevice,
+    kCreateNew,
+    kFstat,
+    kGetFlags,
+    kSetFlags,
+    kReadAt,
+    kRead,
+    kWrite,
+    kClose,
+    kRename,
+    kUnlink,
+    kRandom,
+};
+constexpr std::size_t kCallKinds = 15;
+
+// The entry's name, as SystemCalls has it.
+const char* callName(Call call);
+
+// The Nth call (from 1) of a kind fails with `error`; with `onward`,
+// every call of it from the Nth on.
+struct CallFault {
+    Call call;
+    int nth;
+    bool onward;
+    int error;
+
+    std::string describe() const;
+};
+
+// The calls made of each kind since the last arm(), and how many each
+// fault armed made fail, in the order they were armed.
+struct CallCounts {
+    std::array<int, kCallKinds> made;
+    std::vector<int> failed;
+
+    int of(Call call) const { return made[static_cast<std::size_t>(call)]; }
+};
+
+// From now on the faults listed (none: every call passes) fail their
+// calls, and the counts start again from 0. One test at a time.
+void arm(const std::vector<CallFault>& faults);
+const CallCounts& callCounts();
+
+// The table whose calls arm() governs.
+const SystemCalls& failingCalls();
+
+}  // namespace d88test
+
+#endif
