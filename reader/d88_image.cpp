@@ -23,6 +23,13 @@ static_assert(kCylinderOffset == 0 && kHeadOffset == 1 && kRecordOffset == 2 &&
 
 namespace {
 
+#ifdef _WIN32
+// Windows reads a file with nothing to wait for.
+constexpr int kNonBlocking = 0;
+#else
+constexpr int kNonBlocking = O_NONBLOCK;
+#endif
+
 // The two's-complement value of a 32-bit field, without relying on how the
 // compiler converts an out-of-range unsigned value.
 std::int32_t toSigned32(std::uint32_t value)
@@ -89,7 +96,7 @@ int openRegular(const SystemCalls& calls, const char* path, std::int64_t& size)
                       info.index == before.index;
     // Reads wait for their bytes again, as a stream's do.
     const int flags = same ? calls.getFlags(fd) : -1;
-    if (flags < 0 || calls.setFlags(fd, flags & ~O_NONBLOCK) != 0) {
+    if (flags < 0 || calls.setFlags(fd, flags & ~kNonBlocking) != 0) {
         const int why = same || !known ? errno : EAGAIN;
         calls.close(fd);
         errno = why;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace d88test {
 
@@ -9,6 +10,9 @@ namespace {
 
 std::vector<CallFault> armed;
 CallCounts counts{};
+std::size_t readStep = 0;
+std::int64_t readsFailFrom = -1;
+std::function<void()> atOpen;
 
 // Counts the call, and says whether it is to fail: then errno holds the
 // fault's error.
@@ -43,6 +47,11 @@ int identify(const SystemChar* path, bool follow, FileFacts& facts)
 
 int openToRead(const SystemChar* path)
 {
+    if (atOpen) {
+        const std::function<void()> action = atOpen;
+        atOpen = nullptr;
+        action();
+    }
     return fails(Call::kOpenToRead) ? -1 : real().openToRead(path);
 }
 
@@ -73,7 +82,14 @@ int setFlags(int fd, int flags)
 
 std::int64_t readAt(int fd, void* dest, std::size_t size, std::int64_t offset)
 {
-    return fails(Call::kReadAt) ? -1 : real().readAt(fd, dest, size, offset);
+    if (fails(Call::kReadAt)) {
+        return -1;
+    }
+    if (readsFailFrom >= 0 && offset >= readsFailFrom) {
+        errno = EIO;
+        return -1;
+    }
+    return real().readAt(fd, dest, readStep > 0 && size > readStep ? readStep : size, offset);
 }
 
 std::int64_t read(int fd, void* dest, std::size_t size)
@@ -142,6 +158,24 @@ void arm(const std::vector<CallFault>& faults)
     armed = faults;
     counts = CallCounts{};
     counts.failed.assign(faults.size(), 0);
+    readStep = 0;
+    readsFailFrom = -1;
+    atOpen = nullptr;
+}
+
+void beforeNextOpen(std::function<void()> action)
+{
+    atOpen = std::move(action);
+}
+
+void shortenReads(std::size_t step)
+{
+    readStep = step;
+}
+
+void failReadsFrom(std::int64_t from)
+{
+    readsFailFrom = from;
 }
 
 const CallCounts& callCounts()

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,14 @@ struct CallCounts {
 // calls, and the counts start again from 0. One test at a time.
 void arm(const std::vector<CallFault>& faults);
 const CallCounts& callCounts();
+
+// Beyond the faults: each readAt gives at most `step` bytes (0: as many as
+// asked); one at `from` or past it fails with EIO (-1: none does). arm()
+// sets both back.
+void shortenReads(std::size_t step);
+void failReadsFrom(std::int64_t from);
+// The next openToRead does `action` first (a file put in another's place).
+void beforeNextOpen(std::function<void()> action);
 
 // The table whose calls arm() governs.
 const SystemCalls& failingCalls();
