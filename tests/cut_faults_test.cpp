@@ -252,6 +252,9 @@ INSTANTIATE_TEST_SUITE_P(Cut, EachCall, ::testing::ValuesIn(kCutCalls),
 // leaves the names to the count, and every file is cut whole.
 TEST(CutFaults, RandomDeviceFailingIsSaidTruly)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no random device";
+#endif
     const std::vector<CallFault> sandbox = {{Call::kRandom, 1, true, ENOSYS}};
     for (const Call call : {Call::kOpenRandomDevice, Call::kRead, Call::kClose}) {
         const Tally tally = sweep(call, EIO, true, sandbox);
@@ -270,10 +273,13 @@ TEST(CutFaults, InterruptedCallsAreMadeAgain)
         EXPECT_EQ(tally.whole, tally.runs) << callName(call);
         EXPECT_EQ(tally.runs, tally.calls) << callName(call);
     }
+#ifndef _WIN32
+    // The random device's read, where getrandom is refused.
     const std::vector<CallFault> sandbox = {{Call::kRandom, 1, true, ENOSYS}};
     const Tally tally = sweep(Call::kRead, EINTR, false, sandbox);
     EXPECT_GT(tally.calls, 0);
     EXPECT_EQ(tally.whole, tally.runs);
+#endif
 }
 
 // A temporary name that stands already is passed over for the next.
