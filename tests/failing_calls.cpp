@@ -89,7 +89,10 @@ std::int64_t readAt(int fd, void* dest, std::size_t size, std::int64_t offset)
         errno = EIO;
         return -1;
     }
-    return real().readAt(fd, dest, readStep > 0 && size > readStep ? readStep : size, offset);
+    const std::int64_t got =
+        real().readAt(fd, dest, readStep > 0 && size > readStep ? readStep : size, offset);
+    counts.bytesRead += got > 0 ? got : 0;
+    return got;
 }
 
 std::int64_t read(int fd, void* dest, std::size_t size)

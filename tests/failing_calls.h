@@ -56,6 +56,7 @@ struct CallFault {
 struct CallCounts {
     std::array<int, kCallKinds> made;
     std::vector<int> failed;
+    std::int64_t bytesRead;  // what the calls of readAt gave
 
     int of(Call call) const { return made[static_cast<std::size_t>(call)]; }
 };

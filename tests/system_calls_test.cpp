@@ -177,5 +177,51 @@ TEST(SystemCalls, ClosingGivesTheDescriptorBack)
     }
 }
 
+// What the reader says it read is what its calls gave: each read of the
+// file one call, however short the system's answers make them.
+TEST(SystemCalls, ReadsAreCountedAsMade)
+{
+    const Armed armed;
+    Disk disk = largeSectorDisk();
+    for (int track = 1; track < 4; ++track) {
+        disk.tracks[track] = plainTrack(track);
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    for (const std::size_t step : {std::size_t{0}, std::size_t{1000}}) {
+        arm({});
+        shortenReads(step);
+        TestImage image;
+        ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+        ASSERT_TRUE(image.selectDisk(0));
+        static std::uint8_t dest[16 * 256];
+        ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, dest, 10000), 10000);
+        ASSERT_EQ(image.readSectors(1, 0, 1, 1, 1, dest, sizeof dest),
+                  static_cast<int>(sizeof dest));
+        EXPECT_GT(image.readCalls(), 1);
+        EXPECT_EQ(image.bytesRead(), callCounts().bytesRead) << step;
+        if (step == 0) {
+            EXPECT_EQ(image.readCalls(), callCounts().of(Call::kReadAt));
+        } else {
+            EXPECT_LT(image.readCalls(), callCounts().of(Call::kReadAt));
+        }
+    }
+}
+
+// A closed image has no tracks, whatever the disk selected before.
+TEST(SystemCalls, ClosedImageHasNoTracks)
+{
+    const Armed armed;
+    TempDir dir;
+    writeFile(dir.file("image.d88"), wexelDisk().bytes());
+    TestImage image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    ASSERT_EQ(image.trackStart(1), kDiskHeaderSize + 16 * (kSectorHeaderSize + 256));
+    ASSERT_TRUE(image.open(nullptr));
+    EXPECT_EQ(image.trackStart(1), 0);
+    EXPECT_EQ(image.trackStart(0), 0);
+}
+
 }  // namespace
 }  // namespace d88test
