@@ -167,8 +167,9 @@ bool D88Image::open(const char* path)
     }
     readFailed = false;
     error = 0;
-    // What may be read ahead of the reads, for the whole open.
-    allowance = 2 * std::max<std::int64_t>(size, 0);
+    // What may be read ahead of the reads, for the whole open: the size of
+    // an open file is never negative.
+    allowance = 2 * size;
     mainWindow.bytes = streamBuffer;
     mainWindow.room = streamBufferSize;
     sideWindow.bytes = ownSide;

@@ -256,12 +256,9 @@ int removeName(const char* path)
 int randomBytes(void* buffer, std::size_t size)
 {
 #ifdef __linux__
-    const ssize_t got = getrandom(buffer, size, 0);
-    if (got == static_cast<ssize_t>(size)) {
+    // Up to 256 bytes come whole, and no signal cuts them short.
+    if (getrandom(buffer, size, 0) == static_cast<ssize_t>(size)) {
         return 0;
-    }
-    if (got >= 0) {
-        errno = EIO;
     }
 #else
     (void)buffer;

@@ -183,7 +183,8 @@ Tally sweep(Call call, int error, bool onward, const std::vector<CallFault>& bac
             arm(faults);
             const CutRun run = cutAll(image, failingCalls());
             const int failed = callCounts().failed.back();
-            judge(run, faults, error, tally);
+            // A write that took nothing is said as a full disk.
+            judge(run, faults, error != 0 ? error : ENOSPC, tally);
             if (failed == 0 || ::testing::Test::HasFatalFailure()) {
                 break;
             }
@@ -280,6 +281,59 @@ TEST(CutFaults, InterruptedCallsAreMadeAgain)
     EXPECT_GT(tally.calls, 0);
     EXPECT_EQ(tally.whole, tally.runs);
 #endif
+}
+
+// A write that takes nothing, and says no error, is a full disk; a random
+// device that ends gives the names to the count.
+TEST(CutFaults, WritesThatTakeNothingAreAFullDisk)
+{
+    const Tally tally = sweep(Call::kWrite, 0, true);
+    EXPECT_EQ(tally.notWritten, 22);
+    EXPECT_EQ(tally.runs, 22);
+}
+
+TEST(CutFaults, RandomDeviceThatEndsIsPassedOver)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no random device";
+#endif
+    const std::vector<CallFault> sandbox = {{Call::kRandom, 1, true, ENOSYS}};
+    const Tally tally = sweep(Call::kRead, 0, true, sandbox);
+    EXPECT_EQ(tally.whole, tally.runs);
+    EXPECT_GT(tally.runs, 0);
+}
+
+// Where no random source answers, the device is not read, nor closed.
+TEST(CutFaults, NoRandomSourceAskedMore)
+{
+    const std::vector<CallFault> none = {{Call::kRandom, 1, true, ENOSYS},
+                                         {Call::kOpenRandomDevice, 1, true, ENOENT}};
+    const std::string& image = faultImage().path;
+    arm(none);
+    const CutRun run = cutAll(image, failingCalls());
+    EXPECT_EQ(run.files, faultImage().whole);
+    EXPECT_EQ(callCounts().of(Call::kRead), 0);
+    // Each file's temporary, and the image.
+    EXPECT_EQ(callCounts().of(Call::kClose), 12);
+    // Each name asks each source again.
+    EXPECT_EQ(callCounts().of(Call::kRandom), 11);
+    EXPECT_EQ(callCounts().of(Call::kOpenRandomDevice), 11);
+}
+
+// A directory where every temporary name stands already: each file gives
+// up after 100 names, and says why.
+TEST(CutFaults, EveryNameStandingGivesUp)
+{
+    const std::string& image = faultImage().path;
+    arm({{Call::kCreateNew, 1, true, EEXIST}});
+    const CutRun run = cutAll(image, failingCalls());
+    EXPECT_TRUE(run.files.empty());
+    ASSERT_EQ(run.outcomes.size(), 11u);
+    for (const CutOutcome& outcome : run.outcomes) {
+        EXPECT_EQ(outcome.state, CutState::kNotWritten);
+        EXPECT_EQ(outcome.error, EEXIST);
+    }
+    EXPECT_EQ(callCounts().of(Call::kCreateNew), 1100);
 }
 
 // A temporary name that stands already is passed over for the next.

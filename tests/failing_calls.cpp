@@ -97,12 +97,18 @@ std::int64_t readAt(int fd, void* dest, std::size_t size, std::int64_t offset)
 
 std::int64_t read(int fd, void* dest, std::size_t size)
 {
-    return fails(Call::kRead) ? -1 : real().read(fd, dest, size);
+    if (fails(Call::kRead)) {
+        return errno == 0 ? 0 : -1;
+    }
+    return real().read(fd, dest, size);
 }
 
 std::int64_t write(int fd, const void* data, std::size_t size)
 {
-    return fails(Call::kWrite) ? -1 : real().write(fd, data, size);
+    if (fails(Call::kWrite)) {
+        return errno == 0 ? 0 : -1;
+    }
+    return real().write(fd, data, size);
 }
 
 // A close that fails has still closed the descriptor, as POSIX leaves it

@@ -41,7 +41,8 @@ constexpr std::size_t kCallKinds = 15;
 const char* callName(Call call);
 
 // The Nth call (from 1) of a kind fails with `error`; with `onward`,
-// every call of it from the Nth on.
+// every call of it from the Nth on. A read or a write with `error` 0 does
+// nothing and gives 0, as at a file's end or on a full disk.
 struct CallFault {
     Call call;
     int nth;
