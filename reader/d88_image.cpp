@@ -10,7 +10,6 @@
 #include <windows.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
