@@ -23,8 +23,23 @@ bool fails(Call call)
         const CallFault& fault = armed[i];
         if (fault.call == call && (nth == fault.nth || (fault.onward && nth > fault.nth))) {
             ++counts.failed[i];
-            errno = fault.error;
+            // A call that gives 0 leaves errno as it was.
+            if (fault.error != 0) {
+                errno = fault.error;
+            }
             return true;
+        }
+    }
+    return false;
+}
+
+// Whether the fault that failed the call gives 0 rather than -1.
+bool endsHere(Call call)
+{
+    const int nth = counts.made[static_cast<std::size_t>(call)];
+    for (const CallFault& fault : armed) {
+        if (fault.call == call && (nth == fault.nth || (fault.onward && nth > fault.nth))) {
+            return fault.error == 0;
         }
     }
     return false;
@@ -98,7 +113,7 @@ std::int64_t readAt(int fd, void* dest, std::size_t size, std::int64_t offset)
 std::int64_t read(int fd, void* dest, std::size_t size)
 {
     if (fails(Call::kRead)) {
-        return errno == 0 ? 0 : -1;
+        return endsHere(Call::kRead) ? 0 : -1;
     }
     return real().read(fd, dest, size);
 }
@@ -106,7 +121,7 @@ std::int64_t read(int fd, void* dest, std::size_t size)
 std::int64_t write(int fd, const void* data, std::size_t size)
 {
     if (fails(Call::kWrite)) {
-        return errno == 0 ? 0 : -1;
+        return endsHere(Call::kWrite) ? 0 : -1;
     }
     return real().write(fd, data, size);
 }

@@ -208,6 +208,71 @@ TEST(SystemCalls, ReadsAreCountedAsMade)
     }
 }
 
+// Where a read found the file to end is taken for the file's end: a walk
+// that reaches it again makes no call to find it again.
+TEST(SystemCalls, FileEndIsFoundOnce)
+{
+    const Armed armed;
+    Disk disk;
+    disk.tracks[0] = plainTrack(0);
+    const std::size_t size = disk.bytes().size();
+    // Track 1's first header is cut short by the file's end.
+    disk.trackOffsets[1] = static_cast<std::uint32_t>(size - 8);
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    TestImage image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    std::uint8_t ids[16 * kSectorIdSize];
+    EXPECT_EQ(image.readTrackIds(1, ids, sizeof ids), 0);
+    const int calls = callCounts().of(Call::kReadAt);
+    EXPECT_EQ(image.readTrackIds(1, ids, sizeof ids), 0);
+    EXPECT_EQ(callCounts().of(Call::kReadAt), calls);
+    EXPECT_FALSE(image.failed());
+}
+
+// A run over two tracks whose second lies first in the file, its chain
+// going on through 20,000 records of R 0 before the first track: once the
+// second track's sectors are met its walk stops, and the run reads little
+// more than the two tracks' sectors.
+TEST(SystemCalls, WalkThatMetItsSectorsStops)
+{
+    const Armed armed;
+    Disk disk;
+    Track second = plainTrack(1);
+    for (Sector& sector : second) {
+        sector.count = 65535;
+    }
+    Sector junk;
+    junk.r = 0;
+    junk.count = 65535;
+    second.insert(second.end(), 20000, junk);
+    // Laid out in index order: the second track's records first.
+    disk.tracks[0] = second;
+    disk.tracks[1] = plainTrack(0);
+    const std::uint32_t secondLength = 16 * (kSectorHeaderSize + 256) + 20000 * kSectorHeaderSize;
+    disk.trackOffsets[0] = kDiskHeaderSize + secondLength;
+    disk.trackOffsets[1] = kDiskHeaderSize;
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    TestImage image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    const std::int64_t before = image.bytesRead();
+    static std::uint8_t dest[32 * 256];
+    ASSERT_EQ(image.readSectors(0, 0, 0, 1, 1, dest, sizeof dest), static_cast<int>(sizeof dest));
+    Bytes expected;
+    for (const int track : {1, 0}) {
+        for (const Sector& sector : disk.tracks[track]) {
+            if (sector.r != 0) {
+                expected.insert(expected.end(), sector.data.begin(), sector.data.end());
+            }
+        }
+    }
+    EXPECT_EQ(Bytes(dest, dest + sizeof dest), expected);
+    EXPECT_LE(image.bytesRead() - before, 32 * (kSectorHeaderSize + 256) + 4 * 4096);
+}
+
 // A closed image has no tracks, whatever the disk selected before.
 TEST(SystemCalls, ClosedImageHasNoTracks)
 {
