@@ -256,13 +256,13 @@ TEST(Faults, EveryCallOnAFileIsOneOfTheTables)
     const std::string image = writeSpreadImage(images);
     const std::map<std::string, int> calls = tracedCalls(command, {image}, images.path(), image);
 
-    // The listing as the program makes it, with its buffers.
-    static char streamBuffer[D88Image::kStreamBufferSize];
-    static Survey survey;
     std::FILE* out = std::fopen(images.file("listing").c_str(), "wb");
     ASSERT_NE(out, nullptr);
     arm({});
     {
+        // The listing as the program makes it, with its buffers.
+        static char streamBuffer[D88Image::kStreamBufferSize];
+        static Survey survey;
         D88Image reader;
         reader.setStreamBuffer(streamBuffer, sizeof streamBuffer);
         reader.setSystemCalls(failingCalls());

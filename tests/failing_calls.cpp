@@ -1,5 +1,6 @@
 #include "failing_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -14,35 +15,39 @@ std::size_t readStep = 0;
 std::int64_t readsFailFrom = -1;
 std::function<void()> atOpen;
 
+// Whether the fault fails the Nth call of `call`.
+bool failsAt(const CallFault& fault, Call call, int nth)
+{
+    return fault.call == call && (nth == fault.nth || (fault.onward && nth > fault.nth));
+}
+
 // Counts the call, and says whether it is to fail: then errno holds the
 // fault's error.
 bool fails(Call call)
 {
     const int nth = ++counts.made[static_cast<std::size_t>(call)];
-    for (std::size_t i = 0; i < armed.size(); ++i) {
-        const CallFault& fault = armed[i];
-        if (fault.call == call && (nth == fault.nth || (fault.onward && nth > fault.nth))) {
-            ++counts.failed[i];
-            // A call that gives 0 leaves errno as it was.
-            if (fault.error != 0) {
-                errno = fault.error;
-            }
-            return true;
-        }
+    const auto fault = std::find_if(armed.begin(), armed.end(), [call, nth](const CallFault& f) {
+        return failsAt(f, call, nth);
+    });
+    if (fault == armed.end()) {
+        return false;
     }
-    return false;
+    ++counts.failed[static_cast<std::size_t>(fault - armed.begin())];
+    // A call that gives 0 leaves errno as it was.
+    if (fault->error != 0) {
+        errno = fault->error;
+    }
+    return true;
 }
 
 // Whether the fault that failed the call gives 0 rather than -1.
 bool endsHere(Call call)
 {
     const int nth = counts.made[static_cast<std::size_t>(call)];
-    for (const CallFault& fault : armed) {
-        if (fault.call == call && (nth == fault.nth || (fault.onward && nth > fault.nth))) {
-            return fault.error == 0;
-        }
-    }
-    return false;
+    const auto fault = std::find_if(armed.begin(), armed.end(), [call, nth](const CallFault& f) {
+        return failsAt(f, call, nth);
+    });
+    return fault != armed.end() && fault->error == 0;
 }
 
 const SystemCalls& real()
