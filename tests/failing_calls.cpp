@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace d88test {
 
 namespace {
+
+// More calls of one kind than any run of the tests makes.
+constexpr int kRunaway = 1000000;
 
 std::vector<CallFault> armed;
 CallCounts counts{};
@@ -26,6 +31,12 @@ bool failsAt(const CallFault& fault, Call call, int nth)
 bool fails(Call call)
 {
     const int nth = ++counts.made[static_cast<std::size_t>(call)];
+    // A loop that makes a call without end (one that takes a read of
+    // nothing for a read of something) ends the test at once.
+    if (nth > kRunaway) {
+        std::fprintf(stderr, "%s: called without end\n", callName(call));
+        std::abort();
+    }
     const auto fault = std::find_if(armed.begin(), armed.end(), [call, nth](const CallFault& f) {
         return failsAt(f, call, nth);
     });

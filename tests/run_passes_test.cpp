@@ -34,5 +34,36 @@ TEST(RunPasses, MoreTracksThanAPassAreReadWhole)
     EXPECT_EQ(Bytes(dest.begin(), dest.end()), expected);
 }
 
+// Track 0 holds R 240 to 255, track 1 the same on side 1, each sector 512
+// bytes. A run from R 240 with R 256 in the range reaches an ID that no
+// header can hold: it stops there, and its walks read nothing of track 1;
+// a run whose first ID no header can hold reads nothing at all.
+TEST(RunPasses, IdsNoHeaderCanHoldEndTheRun)
+{
+    Disk disk;
+    for (int track = 0; track < 2; ++track) {
+        Track sectors = plainTrack(track, 16, 2, static_cast<std::uint32_t>(track + 1));
+        for (Sector& sector : sectors) {
+            sector.r = static_cast<std::uint8_t>(sector.r + 239);
+        }
+        disk.tracks[track] = sectors;
+    }
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    image.setSectorRange(240, 256);
+    const int trackBytes = 16 * (16 + 512);
+    std::vector<std::uint8_t> dest(32 * 512);
+    std::int64_t before = image.bytesRead();
+    ASSERT_EQ(image.readSectors(0, 0, 0, 240, 2, dest.data(), static_cast<int>(dest.size())),
+              16 * 512);
+    EXPECT_LE(image.bytesRead() - before, trackBytes + 4096);
+    before = image.bytesRead();
+    EXPECT_EQ(image.readSectors(0, -1, 0, 240, 2, dest.data(), static_cast<int>(dest.size())), 0);
+    EXPECT_EQ(image.bytesRead(), before);
+}
+
 }  // namespace
 }  // namespace d88test

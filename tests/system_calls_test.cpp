@@ -169,12 +169,21 @@ TEST(SystemCalls, ClosingGivesTheDescriptorBack)
     ASSERT_TRUE(image.open(nullptr));
     EXPECT_EQ(callCounts().of(Call::kClose), 1);
     EXPECT_EQ(image.diskCount(), 0);
+    // Nothing open, nothing to close.
+    ASSERT_TRUE(image.open(nullptr));
+    EXPECT_EQ(callCounts().of(Call::kClose), 1);
     for (const Call call : {Call::kFstat, Call::kGetFlags, Call::kSetFlags}) {
         arm({{call, 1, false, EIO}});
         EXPECT_FALSE(image.open(dir.file("image.d88").c_str())) << callName(call);
         EXPECT_EQ(image.errorNumber(), EIO) << callName(call);
         EXPECT_EQ(callCounts().of(Call::kClose), 1) << callName(call);
     }
+    // An image that was never opened closes nothing as it goes.
+    arm({});
+    {
+        const TestImage unopened;
+    }
+    EXPECT_EQ(callCounts().of(Call::kClose), 0);
 }
 
 // What the reader says it read is what its calls gave: each read of the
