@@ -3,6 +3,7 @@
 // status are the truth of what became of the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,8 @@ ProgramRun runProgram(const std::string& image)
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
     run.err = testing::internal::GetCapturedStderr();
+    // Windows ends the lines of a stream in text mode in CR LF.
+    run.err.erase(std::remove(run.err.begin(), run.err.end(), '\r'), run.err.end());
     std::filesystem::current_path(before);
     run.files = filesIn(dir.path());
     return run;

@@ -74,13 +74,15 @@ TEST(SystemCallsTable, CallsDoTheirWork)
     ASSERT_EQ(calls.setFlags(fd, flags & ~O_NONBLOCK), 0);
     EXPECT_EQ(calls.getFlags(fd) & O_NONBLOCK, 0);
 #endif
+    // A read where the descriptor stands, first: on Windows a read at a
+    // position moves it.
     std::uint8_t part[100];
+    ASSERT_EQ(calls.read(fd, part, sizeof part), 100);
+    EXPECT_EQ(Bytes(part, part + 100), Bytes(bytes.begin(), bytes.begin() + 100));
     ASSERT_EQ(calls.readAt(fd, part, sizeof part, 2000), 100);
     EXPECT_EQ(Bytes(part, part + 100), Bytes(bytes.begin() + 2000, bytes.begin() + 2100));
     EXPECT_EQ(calls.readAt(fd, part, sizeof part, 2950), 50);
     EXPECT_EQ(calls.readAt(fd, part, sizeof part, 3000), 0);
-    ASSERT_EQ(calls.read(fd, part, sizeof part), 100);
-    EXPECT_EQ(Bytes(part, part + 100), Bytes(bytes.begin(), bytes.begin() + 100));
     ASSERT_EQ(calls.close(fd), 0);
 
     const auto moved = systemPath(dir.file("moved"));
