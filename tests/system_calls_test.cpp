@@ -203,10 +203,9 @@ TEST(SystemCalls, ReadsAreCountedAsMade)
         TestImage image;
         ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
         ASSERT_TRUE(image.selectDisk(0));
-        static std::uint8_t dest[16 * 256];
+        static std::uint8_t dest[10000];
         ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, dest, 10000), 10000);
-        ASSERT_EQ(image.readSectors(1, 0, 1, 1, 1, dest, sizeof dest),
-                  static_cast<int>(sizeof dest));
+        ASSERT_EQ(image.readSectors(1, 0, 1, 1, 1, dest, 16 * 256), 16 * 256);
         EXPECT_GT(image.readCalls(), 1);
         EXPECT_EQ(image.bytesRead(), callCounts().bytesRead) << step;
         if (step == 0) {
