@@ -17,6 +17,7 @@ constexpr int kRunaway = 1000000;
 std::vector<CallFault> armed;
 CallCounts counts{};
 std::size_t readStep = 0;
+std::size_t writeStep = 0;
 std::int64_t readsFailFrom = -1;
 std::function<void()> atOpen;
 
@@ -139,7 +140,7 @@ std::int64_t write(int fd, const void* data, std::size_t size)
     if (fails(Call::kWrite)) {
         return endsHere(Call::kWrite) ? 0 : -1;
     }
-    return real().write(fd, data, size);
+    return real().write(fd, data, writeStep > 0 && size > writeStep ? writeStep : size);
 }
 
 // A close that fails has still closed the descriptor, as POSIX leaves it
@@ -199,6 +200,7 @@ void arm(const std::vector<CallFault>& faults)
     counts = CallCounts{};
     counts.failed.assign(faults.size(), 0);
     readStep = 0;
+    writeStep = 0;
     readsFailFrom = -1;
     atOpen = nullptr;
 }
@@ -211,6 +213,11 @@ void beforeNextOpen(std::function<void()> action)
 void shortenReads(std::size_t step)
 {
     readStep = step;
+}
+
+void shortenWrites(std::size_t step)
+{
+    writeStep = step;
 }
 
 void failReadsFrom(std::int64_t from)

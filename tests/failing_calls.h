@@ -71,6 +71,8 @@ const CallCounts& callCounts();
 // asked); one at `from` or past it fails with EIO (-1: none does). arm()
 // sets both back.
 void shortenReads(std::size_t step);
+// Each write takes at most `step` bytes (0: as many as given).
+void shortenWrites(std::size_t step);
 void failReadsFrom(std::int64_t from);
 // The next openToRead does `action` first (a file put in another's place).
 void beforeNextOpen(std::function<void()> action);

@@ -182,7 +182,43 @@ TEST(Program, WritersErrorIsItsLastReplaces)
     EXPECT_EQ(filesIn(dir.path()).size(), 1u);
 }
 
+// Writes that take a byte at a time still write every byte in its place.
+TEST(Program, ShortWritesWriteEveryByte)
+{
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const Bytes data = randomBytes(3000, 9);
+    char left[kTemporaryNameSize];
+    arm({});
+    shortenWrites(1);
+    FileWriter files(failingCalls());
+    EXPECT_EQ(files.replace("BYTES", data.data(), data.size(), left), Replaced::kYes);
+    EXPECT_EQ(callCounts().of(Call::kWrite), 3000);
+    arm({});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(readFile(dir.file("BYTES")), data);
+}
+
 #ifndef _WIN32
+// One draw of the random device serves every name of the cut, a draw that
+// a signal interrupts included.
+TEST(Program, RandomDeviceIsReadOnceForAllNames)
+{
+    const std::string& path = image().path;
+    for (const bool interrupted : {false, true}) {
+        std::vector<CallFault> faults = {{Call::kRandom, 1, true, ENOSYS}};
+        if (interrupted) {
+            faults.push_back({Call::kRead, 1, false, EINTR});
+        }
+        arm(faults);
+        const ProgramRun run = runProgram(path);
+        EXPECT_EQ(run.files, image().whole);
+        EXPECT_EQ(callCounts().of(Call::kOpenRandomDevice), 1) << interrupted;
+        EXPECT_EQ(callCounts().of(Call::kRead), interrupted ? 2 : 1);
+    }
+}
+
 // Standard input closed for as long as it lives (wexelcut IMAGE <&-): the
 // system gives the next file opened descriptor 0.
 class InputClosed {

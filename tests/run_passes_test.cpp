@@ -62,7 +62,35 @@ TEST(RunPasses, IdsNoHeaderCanHoldEndTheRun)
     EXPECT_LE(image.bytesRead() - before, trackBytes + 4096);
     before = image.bytesRead();
     EXPECT_EQ(image.readSectors(0, -1, 0, 240, 2, dest.data(), static_cast<int>(dest.size())), 0);
+    EXPECT_EQ(image.readSectors(0, 0, 0, 256, 2, dest.data(), static_cast<int>(dest.size())), 0);
     EXPECT_EQ(image.bytesRead(), before);
+}
+
+// A run of 640 sectors takes three passes; each sector's marks are its own
+// record's, in the passes after the first too.
+TEST(RunPasses, MarksOfEveryPassAreTheirSectors)
+{
+    Disk disk;
+    for (int track = 0; track < 40; ++track) {
+        disk.tracks[track] = plainTrack(track, 16, 1, static_cast<std::uint32_t>(track + 1));
+    }
+    // Sector 300 of the run: track 18, R 13; sector 600: track 37, R 9.
+    disk.tracks[18][12].status = 0xB0;
+    disk.tracks[37][8].deleted = 0x10;
+    TempDir dir;
+    writeFile(dir.file("image.d88"), disk.bytes());
+    D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    std::vector<std::uint8_t> dest(640 * 256);
+    std::vector<StoredMarks> marks(640);
+    ASSERT_EQ(
+        image.readSectors(0, 0, 0, 1, 1, dest.data(), static_cast<int>(dest.size()), marks.data()),
+        static_cast<int>(dest.size()));
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(marks[i].status, i == 300 ? 0xB0 : 0) << i;
+        EXPECT_EQ(marks[i].deleted, i == 600 ? 0x10 : 0) << i;
+    }
 }
 
 }  // namespace
