@@ -259,7 +259,7 @@ TEST(CutFaults, RandomDeviceFailingIsSaidTruly)
     const std::vector<CallFault> sandbox = {{Call::kRandom, 1, true, ENOSYS}};
     for (const Call call : {Call::kOpenRandomDevice, Call::kRead, Call::kClose}) {
         const Tally tally = sweep(call, EIO, true, sandbox);
-        report(call, tally, " of the random device");
+        report(call, tally, " where getrandom is refused");
         EXPECT_GT(tally.calls, 0) << callName(call);
     }
 }
