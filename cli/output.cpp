@@ -9,9 +9,9 @@
 namespace {
 
 // The line being said, the path shown safely in it: a run says one at a
-// time. Room for the longest shown path, the program's name and a reason.
+// time.
 char shownPath[kShownSize];
-char line[kShownSize + 512];
+char line[kAboutFileSize];
 
 }  // namespace
 

@@ -5,6 +5,12 @@
 
 #include <cstddef>
 
+#include "cli/shown.h"
+
+// Room for a line said about a file: the longest shown path, the program's
+// name and a reason.
+constexpr std::size_t kAboutFileSize = kShownSize + 512;
+
 // "PROGRAM: PATH: REASON", the path shown safely and the reason the
 // system's for the error number, after what standard output holds so far.
 void sayAboutFile(const char* program, const char* path, int error);

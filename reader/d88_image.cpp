@@ -8,11 +8,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +21,13 @@ static_assert(kCylinderOffset == 0 && kHeadOffset == 1 && kRecordOffset == 2 &&
               "a sector ID is the first four bytes of its header, C H R N");
 
 namespace {
+
+#ifdef _WIN32
+// Windows reads a file with nothing to wait for.
+constexpr int kNonBlocking = 0;
+#else
+constexpr int kNonBlocking = O_NONBLOCK;
+#endif
 
 // The two's-complement value of a 32-bit field, without relying on how the
 // compiler converts an out-of-range unsigned value.
@@ -41,16 +45,17 @@ bool idMatches(const SectorRecord& record, int c, int h, int r, int n)
     return record.c == c && record.h == h && record.r == r && record.n == n;
 }
 
-// Opens the path for binary reading when it names a regular file. Every
-// operation reads at an absolute position, which a pipe, a FIFO, a terminal
-// or a device cannot serve (and /dev/zero or /dev/urandom would read as an
-// image without end); a directory holds no bytes to read. The path is
-// looked at first and anything but a regular file refused without being
-// opened, so that no device's open does what it does (a terminal's
-// line set up, a tape rewound). What was looked at is then opened, never
-// as the controlling terminal and without waiting for a FIFO's writer, in
-// case another file was put in its place meanwhile, and looked at again:
-// it must be the same file (on Windows, whose stat has no file number, a
+// Opens the path for binary reading when it names a regular file, and
+// gives its descriptor (-1 when it fails) and size. Every operation reads
+// at an absolute position, which a pipe, a FIFO, a terminal or a device
+// cannot serve (and /dev/zero or /dev/urandom would read as an image
+// without end); a directory holds no bytes to read. The path is looked at
+// first and anything but a regular file refused without being opened, so
+// that no device's open does what it does (a terminal's line set up, a
+// tape rewound). What was looked at is then opened, never as the
+// controlling terminal and without waiting for a FIFO's writer, in case
+// another file was put in its place meanwhile, and looked at again: it
+// must be the same file (on Windows, whose stat has no file number, a
 // regular file again). On Windows the path is UTF-8, opened as the UTF-16
 // name it is, never through the ANSI code page, whose best fit would open
 // another file; sizes are 64-bit there too. errno says why when it fails:
@@ -58,78 +63,52 @@ bool idMatches(const SectorRecord& record, int c, int h, int r, int n)
 // file, EAGAIN for a path whose file changed while it was opened, and a
 // failed call's own reason (EILSEQ for a path that is not UTF-8 on
 // Windows).
-std::FILE* openRegular(const char* path, std::int64_t& size)
+int openRegular(const SystemCalls& calls, const char* path, std::int64_t& size)
 {
-    // The reason a file that is not regular is refused for.
-    auto notRegular = [](unsigned mode) {
-        errno = (mode & S_IFMT) == S_IFDIR ? EISDIR : ESPIPE;
-        return nullptr;
-    };
 #ifdef _WIN32
     // The longest path Windows takes, with its terminator.
     constexpr int kMaxWidePath = 32768;
-    wchar_t wide[kMaxWidePath];
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) == 0) {
+    wchar_t name[kMaxWidePath];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name, kMaxWidePath) == 0) {
         errno = EILSEQ;
-        return nullptr;
+        return -1;
     }
-    struct _stat64 before {};
-    if (_wstat64(wide, &before) != 0) {
-        return nullptr;
-    }
-    if ((before.st_mode & S_IFMT) != S_IFREG) {
-        return notRegular(before.st_mode);
-    }
-    std::FILE* file = _wfopen(wide, L"rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    struct _stat64 info {};
-    const bool known = _fstat64(_fileno(file), &info) == 0;
-    if (!known || (info.st_mode & S_IFMT) != S_IFREG) {
-        const int why = known ? EAGAIN : errno;
-        std::fclose(file);
-        errno = why;
-        return nullptr;
-    }
-    size = static_cast<std::int64_t>(info.st_size);
-    return file;
 #else
-    struct stat before {};
-    if (stat(path, &before) != 0) {
-        return nullptr;
-    }
-    if (!S_ISREG(before.st_mode)) {
-        return notRegular(before.st_mode);
-    }
-    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    struct stat info {};
-    // A failed fstat is said with its own reason, not as a kind of file.
-    const bool known = fstat(fd, &info) == 0;
-    const bool same = known && S_ISREG(info.st_mode) && info.st_dev == before.st_dev &&
-                      info.st_ino == before.st_ino;
-    // Reads wait for their bytes again, as a stream's do.
-    const int flags = same ? fcntl(fd, F_GETFL) : -1;
-    std::FILE* file =
-        flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
-    if (file == nullptr) {
-        const int why = same || !known ? errno : EAGAIN;
-        ::close(fd);
-        errno = why;
-        return nullptr;
-    }
-    size = static_cast<std::int64_t>(info.st_size);
-    return file;
+    const char* name = path;
 #endif
+    FileFacts before{};
+    if (calls.stat(name, before) != 0) {
+        return -1;
+    }
+    if ((before.mode & S_IFMT) != S_IFREG) {
+        errno = (before.mode & S_IFMT) == S_IFDIR ? EISDIR : ESPIPE;
+        return -1;
+    }
+    const int fd = calls.openToRead(name);
+    if (fd < 0) {
+        return -1;
+    }
+    FileFacts info{};
+    // A failed fstat is said with its own reason, not as a kind of file.
+    const bool known = calls.fstat(fd, info) == 0;
+    const bool same = known && (info.mode & S_IFMT) == S_IFREG && info.volume == before.volume &&
+                      info.index == before.index;
+    // Reads wait for their bytes again, as a stream's do.
+    const int flags = same ? calls.getFlags(fd) : -1;
+    if (flags < 0 || calls.setFlags(fd, flags & ~kNonBlocking) != 0) {
+        const int why = same || !known ? errno : EAGAIN;
+        calls.close(fd);
+        errno = why;
+        return -1;
+    }
+    size = info.size;
+    return fd;
 }
 
 }  // namespace
 
 D88Image::D88Image()
-    : file(nullptr),
+    : calls(&systemCalls()),
       count(0),
       firstSector(1),
       lastSector(16),
@@ -159,18 +138,18 @@ D88Image::D88Image()
 
 D88Image::~D88Image()
 {
-    if (file != nullptr) {
-        std::fclose(file);
+    if (descriptor >= 0) {
+        calls->close(descriptor);
     }
 }
 
 bool D88Image::open(const char* path)
 {
     if (path == nullptr) {
-        if (file != nullptr) {
-            std::fclose(file);
+        if (descriptor >= 0) {
+            calls->close(descriptor);
         }
-        file = nullptr;
+        descriptor = -1;
         size = -1;
         readFailed = false;
         error = 0;
@@ -180,22 +159,16 @@ bool D88Image::open(const char* path)
         return true;
     }
 
-    file = openRegular(path, size);
-    if (file == nullptr) {
+    descriptor = openRegular(*calls, path, size);
+    if (descriptor < 0) {
         error = errno;
         return false;
     }
     readFailed = false;
     error = 0;
-    // Every read goes through the reader's windows, none through the
-    // stream's buffer: the stream is kept for its descriptor and its close.
-#ifdef _WIN32
-    descriptor = _fileno(file);
-#else
-    descriptor = fileno(file);
-#endif
-    // What may be read ahead of the reads, for the whole open.
-    allowance = 2 * std::max<std::int64_t>(size, 0);
+    // What may be read ahead of the reads, for the whole open: the size of
+    // an open file is never negative.
+    allowance = 2 * size;
     mainWindow.bytes = streamBuffer;
     mainWindow.room = streamBufferSize;
     sideWindow.bytes = ownSide;
@@ -230,7 +203,7 @@ bool D88Image::open(const char* path)
 
 bool D88Image::selectDisk(int index)
 {
-    if (file == nullptr || readFailed) {
+    if (descriptor < 0 || readFailed) {
         return false;
     }
 
@@ -264,6 +237,11 @@ bool D88Image::selectDisk(int index)
     return true;
 }
 
+void D88Image::setSystemCalls(const SystemCalls& table)
+{
+    calls = &table;
+}
+
 void D88Image::setStreamBuffer(char* buffer, std::size_t size)
 {
     // A buffer no larger than the reader's own would only read less a call.
@@ -283,7 +261,7 @@ void D88Image::setSectorRange(int first, int last)
 // but not pass it.
 std::int64_t D88Image::trackStart(int track) const
 {
-    if (file == nullptr || readFailed || track < 0 || track >= kTrackCount) {
+    if (descriptor < 0 || readFailed || track < 0 || track >= kTrackCount) {
         return 0;
     }
     const std::int32_t entry = trackOffsets[track];

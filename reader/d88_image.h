@@ -48,6 +48,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "reader/system_calls.h"
+
 // Disk header.
 constexpr int kDiskHeaderSize = 0x2B0;
 constexpr int kNameOffset = 0x00;
@@ -157,6 +159,11 @@ public:
     // path is UTF-8. An image already open is not closed: close it first
     // with open(nullptr).
     bool open(const char* path);
+
+    // The system calls of later opens and their reads and close, in place
+    // of systemCalls() (a test's, that fails some of them). The table must
+    // outlive every image opened with it.
+    void setSystemCalls(const SystemCalls& table);
 
     // A buffer for the reads of later opens, in place of the reader's own
     // main window of 4 KiB (which a smaller one does not replace); null for
@@ -299,7 +306,7 @@ private:
     void dropWindows();
     void fail(int number);
 
-    std::FILE* file;
+    const SystemCalls* calls;
     std::int32_t count;
     std::int32_t firstSector;
     std::int32_t lastSector;
@@ -310,7 +317,7 @@ private:
     std::int32_t media;
     char name[kNameSize + 1];
 
-    // The file's descriptor, read at positions. Reads that go on from one
+    // The file's descriptor (-1 when none is open), read at positions. Reads that go on from one
     // another fill the main window, as large as the caller's buffer, and
     // what is read past them is paid from `allowance`; a read elsewhere (the
     // next header far from the last) fills the side window with just its

@@ -8,12 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 // Up to `size` bytes from `offset`: what the windows hold of them, the rest
 // from the file. A read that goes on from where the reads of a window
 // stopped, at most kStreamGap bytes on, is a stream's: the main window is
@@ -111,23 +105,10 @@ bool D88Image::fill(Window& window, std::int64_t from, std::size_t size)
 std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
 {
     ++fetchCalls;
-#ifdef _WIN32
-    // Windows reads where the descriptor stands: at most this much a call.
-    constexpr std::size_t kMaxStep = 0x40000000;
-    if (_lseeki64(descriptor, offset, SEEK_SET) < 0) {
-        fail(errno);
-        return 0;
-    }
-#endif
     std::size_t got = 0;
     while (got < size) {
-#ifdef _WIN32
-        const int step = _read(descriptor, dest + got,
-                               static_cast<unsigned int>(std::min(size - got, kMaxStep)));
-#else
-        const ssize_t step = pread(descriptor, dest + got, size - got,
-                                   static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
-#endif
+        const std::int64_t step = calls->readAt(descriptor, dest + got, size - got,
+                                                offset + static_cast<std::int64_t>(got));
         if (step < 0 && errno == EINTR) {
             continue;
         }

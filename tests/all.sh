@@ -21,7 +21,8 @@ if [ "$#" -gt 0 ]; then suites=("$@"); else suites=("${all_suites[@]}"); fi
 packages_of() {
   case $1 in
     # The JSON checks of the end-to-end tests need Debian's Python with
-    # jsonschema, and their fault injection strace.
+    # jsonschema, the check of their system calls strace, and the FAT12
+    # tests Debian's mtools.
     gcc) echo cmake make g++ libgtest-dev googletest libbenchmark-dev python3 python3-jsonschema strace mtools ;;
     clang | sanitize | tsan | fuzz) echo cmake make g++ clang libclang-rt-dev libgtest-dev googletest python3 python3-jsonschema strace ;;
     windows) echo cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 python3 python3-jsonschema ;;

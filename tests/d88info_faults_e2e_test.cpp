@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -14,8 +15,10 @@
 
 #include "d88_builder.h"
 #include "d88info_e2e.h"
+#include "failing_calls.h"
 #include "fault_injection.h"
 #include "inspect/listing.h"
+#include "reader/d88_image.h"
 #include "run_tool.h"
 #include "wexelcut_version.h"
 
@@ -242,46 +245,47 @@ TEST(Open, ReadErrorIsSaid)
                             "null,\"disks\":[],\"readError\":\"Input/output error\"}\n");
 }
 
-// Each call through which d88info reaches its image and its output fails in
-// turn, once and from then on. The listing is then the whole listing, or a
-// part of it followed by the true reason: never a track or a disk said as
-// damaged because a read failed. A failure while the system loads the
-// program is the loader's to say.
-TEST(Faults, EachFailingCallIsSaidTruly)
+// The calls through which d88info reaches its image are the ones its
+// table of system calls makes, each of them: the program under strace
+// makes as many of each kind as the table counts for the same listing
+// here, so that failing the table's calls fails every call a drive could
+// fail (the fault tests, tests/listing_faults_test.cpp).
+TEST(Faults, EveryCallOnAFileIsOneOfTheTables)
 {
     if (!faultsCanBeInjected(command)) {
         GTEST_SKIP() << "strace cannot run the program here";
     }
     TempDir images;
-    const std::string image = writeFaultImage(images);
-    TempDir dir;
-    const ToolRun reference = runTool(command, {image}, dir.path());
-    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string image = writeSpreadImage(images);
+    const std::map<std::string, int> calls = tracedCalls(command, {image}, images.path(), image);
 
-    const std::map<std::string, int> counts = countCalls(command, {image}, dir.path(), kIoCalls);
-    const std::vector<std::string> said = {
-        "d88info: " + image + ": Input/output error\n",
-        "d88info: standard output: Input/output error\n",
-    };
-    for (const Fault& fault : everyFault(counts)) {
-        const ToolRun run = runWithFault(command, {image}, dir.path(), fault);
-        if (run.status == 127) {
-            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos)
-                << fault.describe() << ": " << run.err;
-            continue;
-        }
-        EXPECT_EQ(reference.out.rfind(run.out, 0), 0u) << fault.describe() << ": not a part of it";
-        if (run.status == 0) {
-            EXPECT_EQ(run.out, reference.out) << fault.describe();
-            EXPECT_EQ(run.err, "") << fault.describe();
-        } else {
-            EXPECT_EQ(run.status, 1) << fault.describe() << ": signal " << run.signal;
-            // With every write failing, not even the reason can be written.
-            const bool mute = fault.call == "write" && fault.onward && run.err.empty();
-            EXPECT_TRUE(mute || std::find(said.begin(), said.end(), run.err) != said.end())
-                << fault.describe() << ": " << run.err;
-        }
+    std::FILE* out = std::fopen(images.file("listing").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    arm({});
+    {
+        // The listing as the program makes it, with its buffers.
+        static char streamBuffer[D88Image::kStreamBufferSize];
+        static Survey survey;
+        D88Image reader;
+        reader.setStreamBuffer(streamBuffer, sizeof streamBuffer);
+        reader.setSystemCalls(failingCalls());
+        ASSERT_TRUE(reader.open(image.c_str()));
+        std::vector<std::uint64_t> storage(surveyWords(reader.fileSize()));
+        survey.storage = storage.data();
+        survey.storageWords = storage.size();
+        EXPECT_TRUE(writeTextListing(out, reader, survey));
+        survey.storage = nullptr;
+        survey.storageWords = 0;
     }
+    std::fclose(out);
+    const std::map<std::string, int> counted = kindsOf(callCounts());
+    EXPECT_EQ(calls, counted);
+    EXPECT_GT(counted.at("pread"), 3) << "the image is read in pieces";
+    std::string figures;
+    for (const auto& [kind, count] : calls) {
+        figures += " " + kind + " " + std::to_string(count);
+    }
+    RecordProperty("calls", figures);
 }
 
 // A write that fails loses what the stream held: the listing ends there,

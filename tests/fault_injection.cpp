@@ -2,44 +2,34 @@
 
 #include <fstream>
 #include <regex>
-
-#include "d88_builder.h"
+#include <set>
 
 namespace d88test {
 
-const std::vector<std::string> kIoCalls = {"openat", "fstat",  "newfstatat", "fcntl",
-                                           "lseek",  "read",   "pread64",    "write",
-                                           "close",  "rename", "unlink",     "fsync"};
-
-std::string Fault::describe() const
-{
-    return call + " #" + std::to_string(nth) + (onward ? " and on" : " once");
-}
-
 namespace {
 
-ToolCommand traced(const ToolCommand& command, std::vector<std::string> options)
-{
-    ToolCommand run = command;
-    run.launcher = {"strace", "-f", "-qq"};
-    run.launcher.insert(run.launcher.end(), options.begin(), options.end());
-    return run;
-}
+// Each system call's kind; a call not named here that reaches no file is
+// in kNoFile.
+const std::map<std::string, std::string> kKinds = {
+    {"open", "open"},           {"openat", "open"},     {"openat2", "open"},
+    {"creat", "open"},          {"stat", "stat"},       {"lstat", "stat"},
+    {"fstat", "stat"},          {"newfstatat", "stat"}, {"statx", "stat"},
+    {"stat64", "stat"},         {"lstat64", "stat"},    {"fstat64", "stat"},
+    {"fstatat64", "stat"},      {"fcntl", "fcntl"},     {"fcntl64", "fcntl"},
+    {"pread64", "pread"},       {"read", "read"},       {"write", "write"},
+    {"close", "close"},         {"rename", "rename"},   {"renameat", "rename"},
+    {"renameat2", "rename"},    {"unlink", "unlink"},   {"unlinkat", "unlink"},
+    {"getrandom", "getrandom"},
+};
 
-std::string joined(const std::vector<std::string>& calls)
-{
-    std::string list;
-    for (const std::string& call : calls) {
-        list += (list.empty() ? "" : ",") + call;
-    }
-    return list;
-}
+const std::set<std::string> kNoFile = {
+    "rt_sigprocmask", "rt_sigaction", "getpid", "exit_group", "brk",  "mmap",
+    "munmap",         "mprotect",     "mremap", "madvise",    "futex"};
 
 }  // namespace
 
 bool faultsCanBeInjected(const ToolCommand& command)
 {
-    // LeakSanitizer cannot run under a tracer; the other suites run these.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define WEXELCUT_UNDER_ASAN
@@ -52,7 +42,6 @@ bool faultsCanBeInjected(const ToolCommand& command)
     if (!command.launcher.empty()) {
         return false;
     }
-    // strace itself, which a container may not let trace.
     ToolCommand probe;
     probe.launcher = {"strace", "-qq", "-o", "/dev/null"};
     probe.tool = "true";
@@ -68,11 +57,18 @@ std::map<std::string, int> countCalls(const ToolCommand& command,
 {
     TempDir log;
     const std::string path = log.file("calls");
-    std::vector<std::string> options = {"-o", path, "-e", "trace=" + joined(calls)};
+    std::string list;
+    for (const std::string& call : calls) {
+        list += (list.empty() ? "" : ",") + call;
+    }
+    std::vector<std::string> options = {"-o", path, "-e", "trace=" + list};
     if (!onFile.empty()) {
         options.insert(options.end(), {"-P", onFile});
     }
-    runTool(traced(command, options), args, cwd);
+    ToolCommand traced = command;
+    traced.launcher = {"strace", "-qq"};
+    traced.launcher.insert(traced.launcher.end(), options.begin(), options.end());
+    runTool(traced, args, cwd);
     std::map<std::string, int> counts;
     for (const std::string& call : calls) {
         counts[call] = 0;
@@ -90,9 +86,85 @@ std::map<std::string, int> countCalls(const ToolCommand& command,
     return counts;
 }
 
+std::map<std::string, int> tracedCalls(const ToolCommand& command,
+                                       const std::vector<std::string>& args, const std::string& cwd,
+                                       const std::string& image)
+{
+    TempDir log;
+    const std::string path = log.file("calls");
+    ToolCommand traced = command;
+    traced.launcher = {"strace", "-qq", "-o", path};
+    runTool(traced, args, cwd);
+    // One line a call: "NAME(ARGS) = RESULT"; the start of the program
+    // (its execve, the loader's calls) ends before the image is looked at.
+    const std::regex line(R"(^([a-z0-9_]+)\((\d+)?)");
+    const std::string quoted = "\"" + image + "\"";
+    std::map<std::string, int> counts;
+    std::ifstream in(path);
+    std::smatch match;
+    bool started = false;
+    for (std::string text; std::getline(in, text);) {
+        if (!std::regex_search(text, match, line)) {
+            continue;
+        }
+        const std::string name = match[1].str();
+        started = started || (name != "execve" && text.find(quoted) != std::string::npos);
+        const bool standard = match[2].matched && std::stoi(match[2].str()) <= 2;
+        if (!started || standard || kNoFile.count(name) == 1) {
+            continue;
+        }
+        ++counts[kKinds.count(name) == 1 ? kKinds.at(name) : name];
+    }
+    return counts;
+}
+
+std::map<std::string, int> kindsOf(const CallCounts& counts)
+{
+    const std::pair<Call, const char*> kinds[] = {
+        {Call::kStat, "stat"},
+        {Call::kIdentify, "stat"},
+        {Call::kFstat, "stat"},
+        {Call::kOpenToRead, "open"},
+        {Call::kOpenRandomDevice, "open"},
+        {Call::kCreateNew, "open"},
+        {Call::kGetFlags, "fcntl"},
+        {Call::kSetFlags, "fcntl"},
+        {Call::kReadAt, "pread"},
+        {Call::kRead, "read"},
+        {Call::kWrite, "write"},
+        {Call::kClose, "close"},
+        {Call::kRename, "rename"},
+        {Call::kUnlink, "unlink"},
+        {Call::kRandom, "getrandom"},
+    };
+    std::map<std::string, int> byKind;
+    for (const auto& [call, kind] : kinds) {
+        if (counts.of(call) > 0) {
+            byKind[kind] += counts.of(call);
+        }
+    }
+    return byKind;
+}
+
+std::string writeSpreadImage(const TempDir& dir)
+{
+    std::string image = dir.file("image.d88");
+    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
+    return image;
+}
+
+const std::vector<std::string> kIoCalls = {"openat", "fstat",  "newfstatat", "fcntl",
+                                           "lseek",  "read",   "pread64",    "write",
+                                           "close",  "rename", "unlink",     "fsync"};
+
+std::string Fault::describe() const
+{
+    return call + " #" + std::to_string(nth) + (onward ? " and on" : " once");
+}
+
 std::vector<Fault> everyFault(const std::map<std::string, int>& counts)
 {
-    // A call made hundreds of times (a seek for each sector, say) is failed
+    // A call made hundreds of times (a read for each sector, say) is failed
     // at its first and last uses and at places spread between them, so that
     // a run of the test stays short.
     constexpr int kEnds = 12;
@@ -109,20 +181,21 @@ std::vector<Fault> everyFault(const std::map<std::string, int>& counts)
     return faults;
 }
 
-std::string writeFaultImage(const TempDir& dir)
-{
-    std::string image = dir.file("image.d88");
-    writeFile(image, spreadOut(wexelDisk().bytes(), 0x20000));
-    return image;
-}
-
 ToolRun runWithFault(const ToolCommand& command, const std::vector<std::string>& args,
                      const std::string& cwd, const Fault& fault, const std::string& error)
 {
     const std::string when = std::to_string(fault.nth) + (fault.onward ? "+" : "");
-    return runTool(traced(command, {"-o", "/dev/null", "-e", "trace=" + fault.call, "-e",
-                                    "inject=" + fault.call + ":error=" + error + ":when=" + when}),
-                   args, cwd);
+    ToolCommand traced = command;
+    traced.launcher = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-e",
+                       "trace=" + fault.call,
+                       "-e",
+                       "inject=" + fault.call + ":error=" + error + ":when=" + when};
+    return runTool(traced, args, cwd);
 }
 
 }  // namespace d88test

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "d88_builder.h"
+#include "failing_calls.h"
 #include "fault_injection.h"
 #include "run_tool.h"
+#include "tool/wexelcut.h"
 #include "wexelcut_e2e.h"
 #include "wexelcut_version.h"
 
@@ -69,97 +71,42 @@ TEST(Open, ReadErrorIsSaid)
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
-// Each call through which the cut reaches its image, its files and its
-// streams fails in turn, once and from then on. Every run either cuts the
-// eleven files whole, or says truly why not: the image's I/O error
-// (status 1), or that a file cannot be written (status 2). Never a missing
-// sector or a short run for a failing drive, never another disk, and never
-// a wrong or short file, nor a temporary one, left behind.
-// A write a signal interrupts before it wrote a byte is made again: the
-// first, a middle and the last file's write each so, and every file is
-// cut whole.
-TEST(Faults, InterruptedWritesAreMadeAgain)
+// The calls through which the cut reaches its image and its files are the
+// ones its table of system calls makes, each of them: the program under
+// strace makes as many of each kind as the table counts for the same run
+// here, so that failing the table's calls fails every call a drive or a
+// directory could fail (the fault tests, tests/cut_faults_test.cpp).
+TEST(Faults, EveryCallOnAFileIsOneOfTheTables)
 {
     if (!faultsCanBeInjected(command)) {
         GTEST_SKIP() << "strace cannot run the program here";
     }
     TempDir images;
-    const std::string image = writeFaultImage(images);
-    TempDir clean;
-    ASSERT_EQ(runTool(command, {image}, clean.path()).status, 0);
-    const std::map<std::string, Bytes> whole = filesIn(clean.path());
-    for (const int nth : {1, 6, 11}) {
-        TempDir dir;
-        const ToolRun run =
-            runWithFault(command, {image}, dir.path(), {"write", nth, false}, "EINTR");
-        EXPECT_EQ(run.status, 0) << "write " << nth << ": " << run.err;
-        EXPECT_EQ(filesIn(dir.path()), whole) << "write " << nth;
-    }
-}
+    const std::string image = writeSpreadImage(images);
+    TempDir traced;
+    const std::map<std::string, int> calls = tracedCalls(command, {image}, traced.path(), image);
+    ASSERT_EQ(filesIn(traced.path()).size(), 11u);
 
-TEST(Faults, EachFailingCallIsSaidTruly)
-{
-    if (!faultsCanBeInjected(command)) {
-        GTEST_SKIP() << "strace cannot run the program here";
-    }
-    TempDir images;
-    const std::string image = writeFaultImage(images);
-    TempDir clean;
-    const ToolRun reference = runTool(command, {image}, clean.path());
-    ASSERT_EQ(reference.status, 0) << reference.err;
-    const std::map<std::string, Bytes> whole = filesIn(clean.path());
-    ASSERT_EQ(whole.size(), 11u);
-
-    const std::map<std::string, int> counts = countCalls(command, {image}, clean.path(), kIoCalls);
-    ASSERT_GT(counts.at("read") + counts.at("pread64"), 3)
-        << "the image is read in more than one piece";
-    const std::string ioError = "wexelcut: " + image + ": Input/output error\n";
-    std::map<int, int> byStatus;
-    for (const Fault& fault : everyFault(counts)) {
-        TempDir dir;
-        const ToolRun run = runWithFault(command, {image}, dir.path(), fault);
-        ++byStatus[run.status];
-        const std::map<std::string, Bytes> left = filesIn(dir.path());
-        for (const auto& [name, bytes] : left) {
-            EXPECT_TRUE(whole.count(name) == 1 && whole.at(name) == bytes)
-                << fault.describe() << ": " << name << " left wrong";
-        }
-        switch (run.status) {
-        case 0: EXPECT_EQ(left, whole) << fault.describe(); break;
-        case 1:
-            EXPECT_TRUE(run.err == ioError || withoutReasons(run.err) == kCannotOpen)
-                << fault.describe() << ": " << run.err;
-            break;
-        case 2:
-            for (std::size_t at = 0, end = 0; at < withoutReasons(run.err).size(); at = end + 1) {
-                end = withoutReasons(run.err).find('\n', at);
-                const std::string line = withoutReasons(run.err).substr(at, end - at + 1);
-                const std::string name = line.substr(0, line.find(':'));
-                EXPECT_EQ(line, cannotWrite(name)) << fault.describe();
-                EXPECT_EQ(left.count(name), 0u) << fault.describe();
-            }
-            break;
-        case 127:
-            // A dynamic build (a sanitizer's) failing while the system loads it.
-            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos)
-                << fault.describe() << ": " << run.err;
-            EXPECT_TRUE(left.empty()) << fault.describe();
-            break;
-        default:
-            ADD_FAILURE() << fault.describe() << ": status " << run.status << ", signal "
-                          << run.signal << "\n"
-                          << run.err;
-        }
-    }
+    TempDir here;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(here.path());
+    std::string program = "wexelcut";
+    std::string path = image;
+    char* argv[] = {program.data(), path.data(), nullptr};
+    arm({});
+    const int status = wexelcutMain(2, argv, failingCalls());
+    std::fflush(stdout);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(filesIn(here.path()), filesIn(traced.path()));
+    const std::map<std::string, int> counted = kindsOf(callCounts());
+    EXPECT_EQ(calls, counted);
+    EXPECT_GT(counted.at("pread"), 3) << "the image is read in pieces";
     std::string figures;
-    for (const auto& [call, count] : counts) {
-        figures += " " + call + " " + std::to_string(count);
+    for (const auto& [kind, count] : calls) {
+        figures += " " + kind + " " + std::to_string(count);
     }
-    for (const auto& [status, runs] : byStatus) {
-        figures += "; status " + std::to_string(status) + ": " + std::to_string(runs) + " runs";
-    }
-    RecordProperty("figures", figures);
-    std::printf("calls of a cut:%s\n", figures.c_str());
+    RecordProperty("calls", figures);
 }
 
 // A path's control characters reach the terminal escaped.

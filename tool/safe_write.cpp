@@ -1,7 +1,5 @@
 #include "tool/safe_write.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,28 +10,18 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
-// clang-format off
-#include <windows.h>
-#include <bcrypt.h>
-// clang-format on
 #include <io.h>
 #include <process.h>
-#include <sys/stat.h>
+#include <windows.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/random.h>
-#endif
 #endif
 
 namespace {
 
 #ifdef _WIN32
-using SystemChar = wchar_t;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 #else
-using SystemChar = char;
 constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 #endif
@@ -91,19 +79,18 @@ private:
 #endif
 };
 
-#ifndef _WIN32
 // The random device, where getrandom is refused (an older kernel, a
 // sandbox that answers ENOSYS) or missing.
-bool deviceRandom(void* buffer, std::size_t size)
+bool deviceRandom(const SystemCalls& calls, void* buffer, std::size_t size)
 {
-    const int fd = open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = calls.openRandomDevice();
     if (fd < 0) {
         return false;
     }
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = read(fd, bytes + got, size - got);
+        const std::int64_t n = calls.read(fd, bytes + got, size - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -112,27 +99,15 @@ bool deviceRandom(void* buffer, std::size_t size)
         }
         got += static_cast<std::size_t>(n);
     }
-    close(fd);
+    calls.close(fd);
     return got == size;
 }
-#endif
 
 // Fills the buffer from the system's random source; false when it has none
 // to give.
-bool systemRandom(void* buffer, std::size_t size)
+bool systemRandom(const SystemCalls& calls, void* buffer, std::size_t size)
 {
-#ifdef _WIN32
-    return BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), static_cast<ULONG>(size),
-                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
-#else
-#ifdef __linux__
-    // Up to 256 bytes come whole, and no signal cuts them short.
-    if (getrandom(buffer, size, 0) == static_cast<ssize_t>(size)) {
-        return true;
-    }
-#endif
-    return deviceRandom(buffer, size);
-#endif
+    return calls.random(buffer, size) == 0 || deviceRandom(calls, buffer, size);
 }
 
 // The name as the system takes it: on Windows the UTF-16 of its UTF-8.
@@ -154,108 +129,18 @@ bool toSystem(const char* name, SystemChar (&out)[kTemporaryNameSize])
 #endif
 }
 
-#ifdef _WIN32
-// The identity of the file the path names; links are followed unless
-// `flags` holds FILE_FLAG_OPEN_REPARSE_POINT.
-FileIdentity identify(const wchar_t* path, DWORD flags)
-{
-    FileIdentity id{};
-    const HANDLE handle =
-        CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return id;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    id.known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    id.volume = info.dwVolumeSerialNumber;
-    id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return id;
-}
-
 // The name itself, not what a link leads to: that is what a rename replaces.
-bool isKept(const FileIdentity& kept, const wchar_t* name)
+bool isKept(const SystemCalls& calls, const FileIdentity& kept, const SystemChar* name)
 {
-    const FileIdentity id = identify(name, FILE_FLAG_OPEN_REPARSE_POINT);
-    return kept.known && id.known && id.volume == kept.volume && id.index == kept.index;
+    FileFacts facts{};
+    return kept.known && calls.identify(name, false, facts) == 0 && facts.volume == kept.volume &&
+           facts.index == kept.index;
 }
 
-int createExclusive(const wchar_t* name)
-{
-    return _wopen(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t length)
+bool writeAll(const SystemCalls& calls, int fd, const std::uint8_t* data, std::size_t length)
 {
     for (std::size_t done = 0; done < length;) {
-        const unsigned chunk =
-            static_cast<unsigned>(length - done < 0x10000 ? length - done : 0x10000);
-        const int n = _write(fd, data + done, chunk);
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool closeFile(int fd)
-{
-    return _close(fd) == 0;
-}
-
-// The system's reason as errno says it, for the message.
-bool renameOver(const wchar_t* from, const wchar_t* to)
-{
-    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
-        return true;
-    }
-    switch (GetLastError()) {
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
-    default: errno = EIO; break;
-    }
-    return false;
-}
-
-// Whether the name is gone: a delete that Windows (or Wine, which removes
-// the file only as its handle closes) takes without removing anything
-// still leaves the file to be seen.
-bool removeFile(const wchar_t* name)
-{
-    _wunlink(name);
-    return GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES;
-}
-
-long processId()
-{
-    return _getpid();
-}
-#else
-bool isKept(const FileIdentity& kept, const char* name)
-{
-    struct stat info {};
-    return kept.known && lstat(name, &info) == 0 &&
-           static_cast<std::uint64_t>(info.st_dev) == kept.volume &&
-           static_cast<std::uint64_t>(info.st_ino) == kept.index;
-}
-
-// A new file, mode 0666 less the umask; never a link followed or a file
-// that was there.
-int createExclusive(const char* name)
-{
-    return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t length)
-{
-    for (std::size_t done = 0; done < length;) {
-        const ssize_t n = write(fd, data + done, length - done);
+        const std::int64_t n = calls.write(fd, data + done, length - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -267,26 +152,20 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t length)
     return true;
 }
 
-bool closeFile(int fd)
+// Whether the name is gone.
+bool removeFile(const SystemCalls& calls, const SystemChar* name)
 {
-    return close(fd) == 0;
-}
-
-bool renameOver(const char* from, const char* to)
-{
-    return rename(from, to) == 0;
-}
-
-bool removeFile(const char* name)
-{
-    return unlink(name) == 0 || errno == ENOENT;
+    return calls.unlink(name) == 0 || errno == ENOENT;
 }
 
 long processId()
 {
+#ifdef _WIN32
+    return _getpid();
+#else
     return static_cast<long>(getpid());
-}
 #endif
+}
 
 // Only a signal that would end the run is taken over: one the run was
 // started with ignored stays ignored, and one that a program running the
@@ -305,7 +184,7 @@ void guard(int number)
 // has none, the next count.
 void FileWriter::nextPart(std::uint64_t& bits)
 {
-    if (left == 0 && systemRandom(pool, sizeof pool)) {
+    if (left == 0 && systemRandom(*calls, pool, sizeof pool)) {
         left = 16;
     }
     bits = left > 0 ? pool[--left] : counted++;
@@ -329,7 +208,7 @@ bool FileWriter::createTemporary(const char* name, int& fd)
             errno = ENAMETOOLONG;
             return false;
         }
-        fd = createExclusive(pendingName);
+        fd = calls->createNew(pendingName);
         if (fd >= 0) {
             pending = 1;
             return true;
@@ -347,17 +226,17 @@ void FileWriter::keep(const char* path)
 #ifdef _WIN32
     // The longest path Windows takes, with its terminator.
     constexpr int kMaxWidePath = 32768;
-    wchar_t wide[kMaxWidePath];
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) != 0) {
-        kept = identify(wide, 0);
+    wchar_t name[kMaxWidePath];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name, kMaxWidePath) == 0) {
+        return;
     }
 #else
-    struct stat info {};
-    if (stat(path, &info) == 0) {
-        kept = {true, static_cast<std::uint64_t>(info.st_dev),
-                static_cast<std::uint64_t>(info.st_ino)};
-    }
+    const char* name = path;
 #endif
+    FileFacts facts{};
+    if (calls->identify(name, true, facts) == 0) {
+        kept = {true, facts.volume, facts.index};
+    }
 }
 
 Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::size_t length,
@@ -370,7 +249,7 @@ Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::si
         error = ENAMETOOLONG;
         return Replaced::kNo;
     }
-    if (isKept(kept, target)) {
+    if (isKept(*calls, kept, target)) {
         return Replaced::kKeptFile;
     }
     int fd = -1;
@@ -381,22 +260,22 @@ Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::si
     // The reason said is the first call's that failed; a write that took
     // nothing, with no error of its own, is a full disk.
     errno = 0;
-    bool written = writeAll(fd, data, length);
+    bool written = writeAll(*calls, fd, data, length);
     if (!written) {
         error = errno != 0 ? errno : ENOSPC;
     }
     // A full disk often shows up only when the file is closed.
-    if (!closeFile(fd) && written) {
+    if (calls->close(fd) != 0 && written) {
         written = false;
         error = errno;
     }
     // cppcheck-suppress unusedVariable ; it holds the signals while it lives
     const SignalsHeld held;
-    if (written && !renameOver(pendingName, target)) {
+    if (written && calls->rename(pendingName, target) != 0) {
         written = false;
         error = errno;
     }
-    if (!written && !removeFile(pendingName)) {
+    if (!written && !removeFile(*calls, pendingName)) {
         std::memcpy(leftBehind, temporaryName, sizeof leftBehind);
     }
     pending = 0;

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "reader/system_calls.h"
+
 // Room for a temporary file's name, the terminator included.
 constexpr std::size_t kTemporaryNameSize = 512;
 
@@ -48,7 +50,8 @@ struct FileIdentity {
 // being read. One object for a run; separate objects share nothing.
 class FileWriter {
 public:
-    FileWriter() = default;
+    // Its files are made through `calls`, which must outlive it.
+    explicit FileWriter(const SystemCalls& calls = systemCalls()) : calls(&calls) {}
 
     // The file at `path`, the image being read, is never replaced: a name
     // that is this file (the same file, by any of its names) is refused as
@@ -73,6 +76,7 @@ private:
     void nextPart(std::uint64_t& bits);
     bool createTemporary(const char* name, int& fd);
 
+    const SystemCalls* calls;
     FileIdentity kept{};
     // Random bits drawn 16 at a time, so that a run makes one call for all
     // of its names, and the count that stands in for them where the system

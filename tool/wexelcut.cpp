@@ -39,7 +39,7 @@ int sayReadError(const char* image, const D88Image& diskImage)
 
 }  // namespace
 
-int wexelcutMain(int argc, char* argv[])
+int wexelcutMain(int argc, char* argv[], const SystemCalls& calls)
 {
     // The one argument is an image's path; an image named like an option
     // is reached as ./-h. The name the program was started by is shown
@@ -66,13 +66,14 @@ int wexelcutMain(int argc, char* argv[])
     // One image serves the whole run; it is closed on every way out.
     D88Image diskImage;
     diskImage.setStreamBuffer(streamBuffer, sizeof streamBuffer);
+    diskImage.setSystemCalls(calls);
     // The open's failure in the disk's own words, then the system's reason.
     if (!diskImage.open(argv[1])) {
         writeText(stderr, form, &kCannotOpenText);
         sayAboutFile("wexelcut", argv[1], diskImage.errorNumber());
         return 1;
     }
-    FileWriter files;
+    FileWriter files(calls);
     files.keep(argv[1]);
 
     // A read or seek of the image that failed is not a disk of another

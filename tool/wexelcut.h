@@ -3,7 +3,10 @@
 #ifndef WEXELCUT_TOOL_WEXELCUT_H
 #define WEXELCUT_TOOL_WEXELCUT_H
 
-// The whole run, from the argument vector to the exit status.
-int wexelcutMain(int argc, char* argv[]);
+#include "reader/system_calls.h"
+
+// The whole run, from the argument vector to the exit status; the image is
+// read and the files made through `calls`.
+int wexelcutMain(int argc, char* argv[], const SystemCalls& calls = systemCalls());
 
 #endif
