@@ -55,7 +55,7 @@ TEST(RunPasses, IdsNoHeaderCanHoldEndTheRun)
     ASSERT_TRUE(image.selectDisk(0));
     image.setSectorRange(240, 256);
     const int trackBytes = 16 * (16 + 512);
-    std::vector<std::uint8_t> dest(32 * 512);
+    std::vector<std::uint8_t> dest(std::size_t{32} * 512);
     std::int64_t before = image.bytesRead();
     ASSERT_EQ(image.readSectors(0, 0, 0, 240, 2, dest.data(), static_cast<int>(dest.size())),
               16 * 512);
@@ -82,7 +82,7 @@ TEST(RunPasses, MarksOfEveryPassAreTheirSectors)
     D88Image image;
     ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
     ASSERT_TRUE(image.selectDisk(0));
-    std::vector<std::uint8_t> dest(640 * 256);
+    std::vector<std::uint8_t> dest(std::size_t{640} * 256);
     std::vector<StoredMarks> marks(640);
     ASSERT_EQ(
         image.readSectors(0, 0, 0, 1, 1, dest.data(), static_cast<int>(dest.size()), marks.data()),

@@ -103,6 +103,12 @@ TEST(SystemCallsTable, RandomBytesDiffer)
         Bytes(reinterpret_cast<std::uint8_t*>(first), reinterpret_cast<std::uint8_t*>(first + 16)),
         Bytes(reinterpret_cast<std::uint8_t*>(second),
               reinterpret_cast<std::uint8_t*>(second + 16)));
+#ifdef __linux__
+    // Bytes it cannot put where it is told to are none.
+    errno = 0;
+    EXPECT_EQ(calls.random(nullptr, sizeof first), -1);
+    EXPECT_EQ(errno, EFAULT);
+#endif
 #ifndef _WIN32
     const int fd = calls.openRandomDevice();
     ASSERT_GE(fd, 0);
