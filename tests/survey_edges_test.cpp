@@ -43,6 +43,40 @@ TEST(SurveyEdges, ARepeatOfTheFirstRecordsIdIsSaid)
     EXPECT_EQ(text.find("sector  3 (C 0 H 0 R 8"), std::string::npos) << text;
 }
 
+// IDs that differ in one field only are not the same ID, whichever field,
+// and a run's records are compared by their own IDs too. Track 0: C 1 H 2
+// R 3 N 1, then five IDs each a field or a bit apart from another, its
+// count ending it there; track 1 enters at the second, reads the five as
+// track 0's, then two of its own: C 1 H 1 and C 2 H 2, R 3 N 1, the run's
+// first ID with its C or its H for the other.
+TEST(SurveyEdges, IdsOneFieldApartAreNoRepeats)
+{
+    struct Id {
+        std::uint8_t c, h, r, n;
+        int count;
+    };
+    const Id ids[] = {{1, 2, 3, 1, 6},    {2, 1, 3, 1, 6}, {1, 2, 1, 0, 6}, {1, 2, 0, 0x80, 6},
+                      {1, 2, 0x80, 1, 6}, {1, 3, 0, 1, 6}, {1, 1, 3, 1, 7}, {2, 2, 3, 1, 7}};
+    Bytes bytes(0x2B0 + sizeof ids / sizeof ids[0] * 48, 0);
+    std::size_t at = 0x2B0;
+    for (const Id& id : ids) {
+        record(bytes, at, id.r, id.count, 32);
+        bytes[at] = id.c;
+        bytes[at + 1] = id.h;
+        bytes[at + 3] = id.n;
+        at += 48;
+    }
+    put32(bytes, 0x1C, static_cast<std::uint32_t>(bytes.size()));
+    put32(bytes, 0x20, 0x2B0);
+    put32(bytes, 0x24, 0x2B0 + 48);
+    expectTheReadersWalks(bytes, "one field apart");
+    const std::string text = textOf(bytes);
+    EXPECT_NE(text.find("  track   1 sectors 1-5: track 0's sectors 2-6, listed there\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("same ID"), std::string::npos) << text;
+}
+
 // A disk whose size field is 0 leads the scan back to its own header: the
 // disks from the next on are it again, and the listings go through the
 // disks before.

@@ -73,6 +73,15 @@ const SurveyCase kSurveyCases[] = {
      {{0, EntryState::kAbsent}, {1, EntryState::kTrack}, {160, EntryState::kNotATrack}}, {"1:3:lastSector:"}, ""},
     {"Table164", [] { return shortHeaderDisk(0x2B0); }, 0, 164, 0x2B0,
      {{163, EntryState::kAbsent}}, {"0:3:lastSector:"}, ""},
+    // An offset at the table's own start names no entry before it: the
+    // whole table, and the entry inside the header.
+    {"FirstOffsetAtTheTable", [] { Bytes b = shortHeaderDisk(0x2B0); put32(b, 0x20, 0x20); return b; }, 0, 164, 0x2B0,
+     {{0, EntryState::kInsideHeader}}, {}, ""},
+    // Records whose count is not reached before a header with a count of 0.
+    {"CountZeroAfterRecords",
+     [] { Bytes b = shortHeaderDisk(0x2B0); for (std::size_t i = 0; i < 3; ++i) { b[0x2B0 + 48 * i + 4] = 5; }
+          b.resize(b.size() + 16, 0); put32(b, 0x1C, static_cast<std::uint32_t>(b.size())); return b; }, 0, 164, 0x2B0,
+     {{0, EntryState::kTrack}}, {"0:3:countZero:countZero"}, ""},
     // An offset that is no place in the table leaves all 164 entries.
     {"OddFirstOffset", [] { Bytes b = shortHeaderDisk(0x2B0); put32(b, 0x20, 0x2AE); return b; }, 0, 164, 0x2B0,
      {{0, EntryState::kInsideHeader}}, {}, ""},
