@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/disk_sectors.h"
 #include "files/hubasic_entry.h"
 #include "files/text_codes.h"
 #include "reader/le_fields.h"
@@ -19,8 +20,10 @@ bool readBootRecord(D88Image& image, BootRecord& out)
 {
     std::memset(&out, 0, sizeof out);
     std::uint8_t raw[hubasic::kEntrySize];
-    const int track = 0;
-    if (image.readSector(track, 0, 0, 1, kBootSizeCode, raw, hubasic::kEntrySize) <
+    // As a file system looks at it: among the track's first records, so
+    // that a disk whose track 0 is a chain of thousands costs no more.
+    DiskSectors sectors(image);
+    if (sectors.read(0, 0, 1, kBootSizeCode, raw, hubasic::kEntrySize).bytes <
             hubasic::kEntrySize ||
         std::memcmp(raw + hubasic::kExtensionOffset, kSystemExtension, hubasic::kExtensionSize) !=
             0) {

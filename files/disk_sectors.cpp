@@ -5,8 +5,6 @@
 namespace {
 
 constexpr std::uint8_t kDeletedMark = 0x10;
-// A sector past the records kept is read whole to be probed, up to this.
-constexpr int kProbeRoom = 1024;
 
 }  // namespace
 
@@ -14,7 +12,6 @@ DiskSectors::DiskSectors(D88Image& image) : disk(image), tracks{}
 {
     for (Track& track : tracks) {
         track.track = -1;
-        track.full = false;
         track.count = 0;
         track.used = 0;
     }
@@ -35,7 +32,6 @@ const DiskSectors::Track& DiskSectors::walked(int track)
     Track& kept = *oldest;
     TrackEnd end = TrackEnd::kNotRead;
     kept.count = disk.readTrackRecords(track, kept.records, kKeptRecords, end);
-    kept.full = end == TrackEnd::kFull;
     kept.track = track;
     kept.used = ++clock;
     return kept;
@@ -61,11 +57,7 @@ SectorRead DiskSectors::probe(int c, int h, int r, int n, int size)
                                                      : SectorState::kGood;
         return out;
     }
-    if (!kept.full) {
-        return SectorRead{0, disk.failed() ? SectorState::kReadError : SectorState::kMissing, 0};
-    }
-    std::uint8_t scratch[kProbeRoom];
-    return read(c, h, r, n, scratch, std::min(size, kProbeRoom));
+    return SectorRead{0, disk.failed() ? SectorState::kReadError : SectorState::kMissing, 0};
 }
 
 SectorRead DiskSectors::read(int c, int h, int r, int n, std::uint8_t* dest, int capacity)
@@ -96,14 +88,7 @@ SectorRead DiskSectors::read(int c, int h, int r, int n, std::uint8_t* dest, int
         }
         return out;
     }
-    if (kept.full) {
-        // Past the records kept: the reader's match, whose marks are not known here.
-        out.bytes = disk.readSector(track, c, h, r, n, dest, capacity);
-        out.state = disk.failed()          ? SectorState::kReadError
-                    : out.bytes == 0       ? SectorState::kMissing
-                    : out.bytes < capacity ? SectorState::kShort
-                                           : SectorState::kGood;
-    } else if (disk.failed()) {
+    if (disk.failed()) {
         out.state = SectorState::kReadError;
     }
     return out;

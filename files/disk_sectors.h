@@ -46,16 +46,17 @@ public:
 
     D88Image& image() { return disk; }
 
-    // A track's records kept, at most this many (a later record is read by
-    // the reader's own match), for this many tracks, the least recently
-    // read given up first.
+    // A track's records kept, at most this many, for this many tracks, the
+    // least recently read given up first. No system read here writes more
+    // than 26 sectors to a track: a sector past the first 64 records is
+    // missing to a file system, so that a track of 65,535 records costs a
+    // look at 64 of them, never a walk of them all for every sector.
     static constexpr int kKeptRecords = 64;
     static constexpr int kKeptTracks = 8;
 
 private:
     struct Track {
         int track;  // -1: none
-        bool full;
         int count;
         std::uint32_t used;  // when it was last read
         SectorRecord records[kKeptRecords];
