@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,17 @@ TEST(SharedWalks, JsonAfterAReadErrorIsValid)
     const std::vector<std::string> args = {"--json", image};
     const std::map<std::string, int> counts = countCalls(command, args, dir.path(), {"pread64"});
     int errors = 0;
+    // The reader reads nothing after its first error: a read failing from
+    // then on gives the document a read failing once gives, and two faults
+    // that end the document alike need one check.
+    std::set<std::string> checked;
     for (const Fault& fault : everyFault(counts)) {
+        if (fault.onward) {
+            continue;
+        }
         const ToolRun run = runWithFault(command, args, dir.path(), fault);
-        if (run.status != 1 || run.out.find("\"readError\"") == std::string::npos) {
+        if (run.status != 1 || run.out.find("\"readError\"") == std::string::npos ||
+            !checked.insert(run.out).second) {
             continue;
         }
         ++errors;
