@@ -291,11 +291,22 @@ TEST(Faults, EveryCallOnAFileIsOneOfTheTables)
 // A write that fails loses what the stream held: the listing ends there,
 // text or JSON, and nothing written after it reaches the output with the
 // gap before it, whichever of its writes fails, once or from then on.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WEXELCUT_UNDER_TSAN
+#endif
+#endif
+
 TEST(Faults, AFailedWriteEndsTheListing)
 {
     if (!faultsCanBeInjected(command)) {
         GTEST_SKIP() << "strace cannot run the program here";
     }
+#if defined(__SANITIZE_THREAD__) || defined(WEXELCUT_UNDER_TSAN)
+    // ThreadSanitizer's runtime writes files of its own: the Nth write is
+    // not the listing's.
+    GTEST_SKIP() << "the sanitizer's own writes are counted with the listing's";
+#endif
     TempDir images;
     const std::string image = writeFaultImage(images);
     TempDir dir;
