@@ -155,16 +155,9 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
     return Entered::kYes;
 }
 
-bool Destination::exists(const char* name)
+bool Destination::timeOf(const FileDate& date, std::int64_t& seconds)
 {
-    wchar_t wideName[kHostPathSize];
-    return wide(name, wideName) && GetFileAttributesW(wideName) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool Destination::setDate(const char* name, const FileDate& date)
-{
-    wchar_t wideName[kHostPathSize];
-    if (!validDate(date) || !wide(name, wideName)) {
+    if (!validDate(date)) {
         return false;
     }
     const bool timed = date.hour >= 0;
@@ -181,15 +174,13 @@ bool Destination::setDate(const char* name, const FileDate& date)
         SystemTimeToFileTime(&universal, &when) == 0) {
         return false;
     }
-    const HANDLE file = CreateFileW(
-        wideName, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool set = SetFileTime(file, nullptr, &when, &when) != 0;
-    CloseHandle(file);
-    return set;
+    // A FILETIME counts 100 ns from 1601.
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kSecondsTo1970 = 11644473600;
+    const auto ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(when.dwHighDateTime) << 32) | when.dwLowDateTime);
+    seconds = ticks / kTicksPerSecond - kSecondsTo1970;
+    return true;
 }
 
 #else
@@ -257,13 +248,7 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
     return outcome;
 }
 
-bool Destination::exists(const char* name)
-{
-    struct stat info {};
-    return lstat(name, &info) == 0;
-}
-
-bool Destination::setDate(const char* name, const FileDate& date)
+bool Destination::timeOf(const FileDate& date, std::int64_t& seconds)
 {
     if (!validDate(date)) {
         return false;
@@ -280,8 +265,6 @@ bool Destination::setDate(const char* name, const FileDate& date)
     local.tm_isdst = -1;
     // mktime looks at the system's time zone file at every call: a disk's
     // files mostly share a few dates, each converted once.
-    static std::tm lastAsked{};
-    static std::time_t lastWhen = -1;
     const bool same = lastWhen != -1 && lastAsked.tm_year == local.tm_year &&
                       lastAsked.tm_mon == local.tm_mon && lastAsked.tm_mday == local.tm_mday &&
                       lastAsked.tm_hour == local.tm_hour && lastAsked.tm_min == local.tm_min &&
@@ -290,12 +273,11 @@ bool Destination::setDate(const char* name, const FileDate& date)
         lastAsked = local;
         lastWhen = std::mktime(&local);
     }
-    const std::time_t when = lastWhen;
-    if (when == static_cast<std::time_t>(-1)) {
+    if (lastWhen == static_cast<std::time_t>(-1)) {
         return false;
     }
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    return utimensat(AT_FDCWD, name, times, AT_SYMLINK_NOFOLLOW) == 0;
+    seconds = static_cast<std::int64_t>(lastWhen);
+    return true;
 }
 
 #endif

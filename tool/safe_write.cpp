@@ -43,53 +43,53 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
 // message says it, and as the system takes it.
 char temporaryName[kTemporaryNameSize];
 SystemChar pendingName[kTemporaryNameSize];
-volatile std::sig_atomic_t pending;
 
-// The run ends with the signal, at the latest as the handler returns (the
-// signal is held while it runs), so nothing is left pending to clear.
-extern "C" void removePendingAndEnd(int number)
+// Where the temporary file stands. While it is being created or renamed
+// the handler cannot know whether it exists: a signal then is held in
+// `deferred` and the writer ends the run as soon as the call returns, so
+// that no call to the system is made per file to hold signals.
+enum : int { kNone = 0, kStands = 1, kBusy = 2 };
+volatile std::sig_atomic_t pending;
+volatile std::sig_atomic_t deferred;
+
+void removePending()
 {
-    if (pending != 0) {
+    if (pending == kStands) {
 #ifdef _WIN32
         _wunlink(pendingName);
 #else
         unlink(pendingName);
 #endif
     }
+}
+
+// Ends the run with the signal, the temporary file removed first; one
+// that comes while the file is busy is held for the writer to end it.
+extern "C" void removePendingAndEnd(int number)
+{
+    if (pending == kBusy) {
+        if (deferred == 0) {
+            deferred = number;
+        }
+        return;
+    }
+    removePending();
     std::signal(number, SIG_DFL);
     std::raise(number);
 }
 
-// Signals that would remove the temporary file wait while it is created or
-// renamed, so that `pending` always says whether it exists. Windows runs a
-// handler in a thread of its own and has nothing to hold.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-#ifndef _WIN32
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int number : kEndingSignals) {
-            sigaddset(&held, number);
-        }
-        sigprocmask(SIG_BLOCK, &held, &before);
-#endif
+// The call that made the file busy has returned: the temporary stands or
+// not, and a signal that came meanwhile ends the run now.
+void settle(int state)
+{
+    pending = state;
+    const int number = deferred;
+    if (number != 0) {
+        removePending();
+        std::signal(number, SIG_DFL);
+        std::raise(number);
     }
-#ifndef _WIN32
-    ~SignalsHeld()
-    {
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-    }
-#endif
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-#ifndef _WIN32
-private:
-    sigset_t before;
-#endif
-};
+}
 
 #ifndef _WIN32
 // The random device, where getrandom is refused (an older kernel, a
@@ -205,13 +205,27 @@ bool closeFile(int fd)
     return _close(fd) == 0;
 }
 
-// The system's reason as errno says it, for the message.
-bool renameOver(const wchar_t* from, const wchar_t* to)
+void setTime(int fd, std::int64_t seconds)
 {
-    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
+    // A FILETIME counts 100 ns from 1601.
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kSecondsTo1970 = 11644473600;
+    const auto ticks = static_cast<std::uint64_t>((seconds + kSecondsTo1970) * kTicksPerSecond);
+    FILETIME when{};
+    when.dwLowDateTime = static_cast<DWORD>(ticks);
+    when.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), nullptr, &when, &when);
+}
+
+// The system's reason as errno says it, for the message.
+bool moveFile(const wchar_t* from, const wchar_t* to, DWORD flags)
+{
+    if (MoveFileExW(from, to, flags) != 0) {
         return true;
     }
     switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: errno = EEXIST; break;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION: errno = EACCES; break;
     case ERROR_DISK_FULL:
@@ -221,6 +235,18 @@ bool renameOver(const wchar_t* from, const wchar_t* to)
     default: errno = EIO; break;
     }
     return false;
+}
+
+bool renameOver(const wchar_t* from, const wchar_t* to)
+{
+    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING a name that stands fails the move.
+bool renameNew(const wchar_t* from, const wchar_t* to, bool& fromStays)
+{
+    fromStays = false;
+    return moveFile(from, to, 0);
 }
 
 // Whether the name is gone: a delete that Windows (or Wine, which removes
@@ -272,6 +298,12 @@ bool closeFile(int fd)
     return close(fd) == 0;
 }
 
+void setTime(int fd, std::int64_t seconds)
+{
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    futimens(fd, times);
+}
+
 bool renameOver(const char* from, const char* to)
 {
     return rename(from, to) == 0;
@@ -280,6 +312,37 @@ bool renameOver(const char* from, const char* to)
 bool removeFile(const char* name)
 {
     return unlink(name) == 0 || errno == ENOENT;
+}
+
+// Renamed only where nothing stands under `to` (EEXIST where anything
+// does, a link that leads nowhere too), in one step where the system has
+// one. A file system without it takes a second link, which fails alike,
+// and then the first name is removed (`fromStays` where it cannot be);
+// one without links either is looked at and then renamed.
+bool renameNew(const char* from, const char* to, bool& fromStays)
+{
+    fromStays = false;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
+        return false;
+    }
+#endif
+    if (link(from, to) == 0) {
+        fromStays = !removeFile(from);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return false;
+    }
+    struct stat info {};
+    if (lstat(to, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return renameOver(from, to);
 }
 
 long processId()
@@ -311,29 +374,58 @@ void FileWriter::nextPart(std::uint64_t& bits)
     bits = left > 0 ? pool[--left] : counted++;
 }
 
+namespace {
+
+// The part of `name` that begins its temporary file's name: at most
+// kTemporaryStem bytes, cut before a UTF-8 sequence rather than inside it,
+// so that the temporary file's name stays within what a file system takes
+// for a name however long the name is.
+int stemLength(const char* name)
+{
+    std::size_t length = 0;
+    while (length < kTemporaryStem && name[length] != '\0') {
+        ++length;
+    }
+    constexpr unsigned kContinuationMask = 0xC0;
+    constexpr unsigned kContinuation = 0x80;
+    while (length > 0 && name[length] != '\0' &&
+           (static_cast<unsigned char>(name[length]) & kContinuationMask) == kContinuation) {
+        --length;
+    }
+    return static_cast<int>(length);
+}
+
+}  // namespace
+
 // A new temporary file for `name`, its descriptor in `fd`; false when none
 // can be made. A name that stands already (planted, or another run's) is
 // passed over for another.
 bool FileWriter::createTemporary(const char* name, int& fd)
 {
+    if (pid < 0) {
+        pid = processId();
+    }
+    const int stem = stemLength(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // cppcheck-suppress unusedVariable ; it holds the signals while it lives
-        const SignalsHeld held;
         std::uint64_t bits{};
         nextPart(bits);
         // A negative count (an error) is past any room too.
-        const int used = std::snprintf(temporaryName, sizeof temporaryName, ".%s.%ld-%016llx.tmp",
-                                       name, processId(), static_cast<unsigned long long>(bits));
+        const int used =
+            std::snprintf(temporaryName, sizeof temporaryName, ".%.*s.%ld-%016llx.tmp", stem, name,
+                          pid, static_cast<unsigned long long>(bits));
         if (static_cast<std::size_t>(used) >= sizeof temporaryName ||
             !toSystem(temporaryName, pendingName)) {
             errno = ENAMETOOLONG;
             return false;
         }
+        pending = kBusy;
         fd = createExclusive(pendingName);
+        const int created = errno;
+        settle(fd >= 0 ? kStands : kNone);
         if (fd >= 0) {
-            pending = 1;
             return true;
         }
+        errno = created;
         if (errno != EEXIST) {
             return false;
         }
@@ -361,7 +453,8 @@ void FileWriter::keep(const char* path)
 }
 
 Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::size_t length,
-                             char (&leftBehind)[kTemporaryNameSize])
+                             char (&leftBehind)[kTemporaryNameSize], Existing existing,
+                             std::int64_t modified)
 {
     leftBehind[0] = '\0';
     error = 0;
@@ -370,7 +463,8 @@ Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::si
         error = ENAMETOOLONG;
         return Replaced::kNo;
     }
-    if (isKept(kept, target)) {
+    // A name that is left as it stands cannot be the image replaced.
+    if (existing == Existing::kReplace && isKept(kept, target)) {
         return Replaced::kKeptFile;
     }
     int fd = -1;
@@ -385,21 +479,35 @@ Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::si
     if (!written) {
         error = errno != 0 ? errno : ENOSPC;
     }
+    // A date not set is not the file's fault: it is written all the same.
+    if (written && modified != kNoTime) {
+        setTime(fd, modified);
+    }
     // A full disk often shows up only when the file is closed.
     if (!closeFile(fd) && written) {
         written = false;
         error = errno;
     }
-    // cppcheck-suppress unusedVariable ; it holds the signals while it lives
-    const SignalsHeld held;
-    if (written && !renameOver(pendingName, target)) {
-        written = false;
-        error = errno;
+    pending = kBusy;
+    bool stays = false;
+    if (written) {
+        const bool moved = existing == Existing::kReplace ? renameOver(pendingName, target)
+                                                          : renameNew(pendingName, target, stays);
+        if (!moved) {
+            written = false;
+            error = errno;
+        }
     }
-    if (!written && !removeFile(pendingName)) {
+    if (!written) {
+        stays = !removeFile(pendingName);
+    }
+    if (stays) {
         std::memcpy(leftBehind, temporaryName, sizeof leftBehind);
     }
-    pending = 0;
+    settle(kNone);
+    if (!written && existing == Existing::kLeave && error == EEXIST) {
+        return Replaced::kStood;
+    }
     return written ? Replaced::kYes : Replaced::kNo;
 }
 
