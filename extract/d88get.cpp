@@ -276,8 +276,9 @@ Taken takeFile(D88Image& image, FileWriter& files, const FileSystemModule& modul
     if (entry.date.year >= 0 && !destination.timeOf(entry.date, modified)) {
         modified = kNoTime;
     }
-    const Replaced replaced = files.replace(name, fileBytes, gathered.used, leftBehind,
-                                            force ? Existing::kReplace : Existing::kLeave, modified);
+    const Replaced replaced =
+        files.replace(name, fileBytes, gathered.used, leftBehind,
+                      force ? Existing::kReplace : Existing::kLeave, modified);
     const int error = files.errorNumber();
     if (leftBehind[0] != '\0') {
         say(leftBehind, kGetWords.leftBehind);

@@ -61,6 +61,35 @@ Bytes entryBytes(const FatEntry& e, int first, const std::string& stored)
     return b;
 }
 
+// A long name's entries as they stand before its short entry: the last
+// part first, 13 units each, NUL-ended and padded with 0xFFFF.
+Bytes longNameEntries(const std::u16string& name, const std::string& stored)
+{
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) {
+        sum = static_cast<std::uint8_t>(
+            ((sum & 1) << 7) + (sum >> 1) +
+            static_cast<std::uint8_t>(stored[static_cast<std::size_t>(i)]));
+    }
+    constexpr int kUnitsEach = 13;
+    const int parts = static_cast<int>((name.size() + kUnitsEach - 1) / kUnitsEach);
+    const int offsets[kUnitsEach] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    Bytes out;
+    for (int part = parts; part >= 1; --part) {
+        Bytes b(kEntrySize, 0);
+        b[0] = static_cast<std::uint8_t>(part | (part == parts ? 0x40 : 0));
+        b[11] = 0x0F;
+        b[13] = sum;
+        for (int k = 0; k < kUnitsEach; ++k) {
+            const std::size_t at = static_cast<std::size_t>((part - 1) * kUnitsEach + k);
+            const unsigned unit = at < name.size() ? name[at] : at == name.size() ? 0 : 0xFFFF;
+            put16(b, static_cast<std::size_t>(offsets[k]), unit);
+        }
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string fatName(const std::string& name, const std::string& ext)
@@ -142,6 +171,10 @@ Bytes FatDisk::raw() const
         const FatEntry& e = entries[i];
         const int first = chains[i].empty() ? 0 : chains[i][0];
         Bytes& into = e.parent < 0 ? root : directories[static_cast<std::size_t>(e.parent)];
+        if (!e.longName.empty()) {
+            const Bytes parts = longNameEntries(e.longName, e.stored);
+            into.insert(into.end(), parts.begin(), parts.end());
+        }
         const Bytes entry = entryBytes(e, first, e.stored);
         into.insert(into.end(), entry.begin(), entry.end());
         if (e.directory) {

@@ -300,7 +300,8 @@ bool closeFile(int fd)
 
 void setTime(int fd, std::int64_t seconds)
 {
-    const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                               {static_cast<time_t>(seconds), 0}};
     futimens(fd, times);
 }
 
@@ -348,6 +349,69 @@ bool renameNew(const char* from, const char* to, bool& fromStays)
 long processId()
 {
     return static_cast<long>(getpid());
+}
+#endif
+
+// A file made whole with no name and then given its name, never
+// replacing one that stands: kRefused where the system cannot, so that the
+// file is written the other way.
+enum class Unnamed { kNamed, kStood, kFailed, kRefused };
+
+#if defined(__linux__) && defined(O_TMPFILE)
+// Linux gives a file with no name (O_TMPFILE) its first name by a link,
+// which fails on a name that stands: no temporary name stands meanwhile
+// for a signal to leave, and nothing is replaced. The file is linked by its
+// descriptor, or where the system refuses that (before Linux 6.10, to all
+// but a privileged run) by its name in /proc, and `linkRefused` remembers.
+Unnamed writeUnnamed(const char* name, const std::uint8_t* data, std::size_t length,
+                     std::int64_t modified, bool& linkRefused, int& error)
+{
+    const int fd = open(".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A kernel or file system without it.
+        error = errno;
+        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? Unnamed::kRefused
+                                                                         : Unnamed::kFailed;
+    }
+    errno = 0;
+    bool written = writeAll(fd, data, length);
+    error = written ? 0 : errno != 0 ? errno : ENOSPC;
+    if (written && modified != kNoTime) {
+        setTime(fd, modified);
+    }
+    // What a close says of a full disk (a file system that writes only as
+    // the file is closed) is asked before the file has a name: a copy of
+    // the descriptor closed says it as the last close would.
+    const int copy = written ? dup(fd) : -1;
+    if (written && (copy < 0 || close(copy) != 0)) {
+        written = false;
+        error = errno;
+    }
+    Unnamed outcome = Unnamed::kFailed;
+    if (written) {
+        int linked = -1;
+        if (!linkRefused) {
+            linked = linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH);
+            linkRefused = linked != 0 && (errno == ENOENT || errno == EPERM);
+        }
+        if (linked != 0 && linkRefused) {
+            char self[32];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+            linked = linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+        }
+        error = linked == 0 ? 0 : errno;
+        outcome = linked == 0                      ? Unnamed::kNamed
+                  : errno == EEXIST                ? Unnamed::kStood
+                  : linkRefused && errno == ENOENT ? Unnamed::kRefused
+                                                   : Unnamed::kFailed;
+    }
+    close(fd);
+    return outcome;
+}
+#else
+Unnamed writeUnnamed(const char*, const std::uint8_t*, std::size_t, std::int64_t, bool&, int&)
+{
+    return Unnamed::kRefused;
 }
 #endif
 
@@ -410,9 +474,8 @@ bool FileWriter::createTemporary(const char* name, int& fd)
         std::uint64_t bits{};
         nextPart(bits);
         // A negative count (an error) is past any room too.
-        const int used =
-            std::snprintf(temporaryName, sizeof temporaryName, ".%.*s.%ld-%016llx.tmp", stem, name,
-                          pid, static_cast<unsigned long long>(bits));
+        const int used = std::snprintf(temporaryName, sizeof temporaryName, ".%.*s.%ld-%016llx.tmp",
+                                       stem, name, pid, static_cast<unsigned long long>(bits));
         if (static_cast<std::size_t>(used) >= sizeof temporaryName ||
             !toSystem(temporaryName, pendingName)) {
             errno = ENAMETOOLONG;
@@ -466,6 +529,15 @@ Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::si
     // A name that is left as it stands cannot be the image replaced.
     if (existing == Existing::kReplace && isKept(kept, target)) {
         return Replaced::kKeptFile;
+    }
+    if (existing == Existing::kLeave && !unnamedRefused) {
+        switch (writeUnnamed(name, data, length, modified, linkRefused, error)) {
+        case Unnamed::kNamed: return Replaced::kYes;
+        case Unnamed::kStood: return Replaced::kStood;
+        case Unnamed::kFailed: return Replaced::kNo;
+        case Unnamed::kRefused: unnamedRefused = true; break;
+        }
+        error = 0;
     }
     int fd = -1;
     if (!createTemporary(name, fd)) {

@@ -81,8 +81,8 @@ public:
     // The file's modification and access times are `modified` (seconds
     // since 1970 UTC) before it takes its name, unless that is kNoTime.
     Replaced replace(const char* name, const std::uint8_t* data, std::size_t length,
-                     char (&leftBehind)[kTemporaryNameSize],
-                     Existing existing = Existing::kReplace, std::int64_t modified = kNoTime);
+                     char (&leftBehind)[kTemporaryNameSize], Existing existing = Existing::kReplace,
+                     std::int64_t modified = kNoTime);
 
     // The system's error number (errno) of the call that failed the last
     // replace that gave kNo; 0 after any other.
@@ -100,6 +100,10 @@ private:
     int left = 0;
     std::uint64_t counted = 0;
     long pid = -1;  // asked of the system once
+    // What the system refused once, not asked again: a file with no name,
+    // and a link made by its descriptor.
+    bool unnamedRefused = false;
+    bool linkRefused = false;
     int error = 0;
 };
 
