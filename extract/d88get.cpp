@@ -331,7 +331,13 @@ int takeAll(D88Image& image, FileWriter& files, Options& options)
             continue;
         }
         if (entry.directory) {
-            status = entered(destination, fileSystem.text + entry.path) ? status : 2;
+            const char* path = fileSystem.text + entry.path;
+            if (std::strlen(path) >= kHostPathSize) {
+                say(path, kGetWords.unsafePath);
+                status = 2;
+                continue;
+            }
+            status = entered(destination, path) ? status : 2;
             continue;
         }
         const Taken taken = takeFile(image, files, *module, destination, i, options.force);

@@ -45,11 +45,25 @@ bool nextName(const char* from, char (&out)[kHostPathSize], const char*& end)
     return std::strcmp(out, ".") != 0 && std::strcmp(out, "..") != 0;
 }
 
+// The path up to `end`, as far as `out` holds it.
 void copyPrefix(const char* path, const char* end, char (&out)[kHostPathSize])
 {
-    const std::size_t length = static_cast<std::size_t>(end - path);
+    std::size_t length = static_cast<std::size_t>(end - path);
+    length = length < kHostPathSize ? length : kHostPathSize - 1;
     std::memcpy(out, path, length);
     out[length] = '\0';
+}
+
+// A path too long for d88get's room is refused as a whole, before any of
+// it is entered.
+bool fits(const char* directories, char (&failedAt)[kHostPathSize], int& error)
+{
+    if (std::strlen(directories) < kHostPathSize) {
+        return true;
+    }
+    copyPrefix(directories, directories + kHostPathSize, failedAt);
+    error = ENAMETOOLONG;
+    return false;
 }
 
 // Whether the date is one a calendar has, the time of day included.
@@ -112,6 +126,9 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
         return Entered::kYes;
     }
     entered = false;
+    if (!fits(directories, failedAt, error)) {
+        return Entered::kFailed;
+    }
     wchar_t path[kHostPathSize];
     std::size_t used = wcslen(top);
     std::memcpy(path, top, (used + 1) * sizeof(wchar_t));
@@ -205,6 +222,9 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
         return Entered::kYes;
     }
     entered = false;
+    if (!fits(directories, failedAt, error)) {
+        return Entered::kFailed;
+    }
     // Each directory is opened from the one above it, never through a
     // link; only the last is kept, as the current directory.
     int at = topFd;

@@ -29,6 +29,11 @@ bool isTemporary(const std::string& path)
 
 // ---- Long names ---------------------------------------------------------------------
 
+std::u16string repeated(char16_t unit, int count)
+{
+    return std::u16string(static_cast<std::size_t>(count), unit);
+}
+
 struct LongCase {
     const char* name;
     std::u16string longName;
@@ -68,11 +73,6 @@ TEST_P(LongName, IsWrittenWhole)
     EXPECT_EQ(treeOf(dir.file("out")), expected);
 }
 
-std::u16string repeated(char16_t unit, int count)
-{
-    return std::u16string(static_cast<std::size_t>(count), unit);
-}
-
 // clang-format off
 const LongCase kLongCases[] = {
     {"Ascii", repeated(u'a', 255), std::string(240, 'a'), false},
@@ -92,6 +92,40 @@ INSTANTIATE_TEST_SUITE_P(D88get, LongName, testing::ValuesIn(kLongCases),
                          [](const testing::TestParamInfo<LongCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Directories of long names nested past the longest path d88get holds
+// (1024 bytes): those past it, and their files, are said and not written;
+// the ones above are.
+TEST(LongName, APathPastTheLongestIsSaidNotWritten)
+{
+    TempDir dir;
+    FatDisk disk;
+    std::string path;
+    for (int level = 0; level < 6; ++level) {
+        FatEntry d;
+        d.stored = fatName("DIR" + std::to_string(level), "");
+        d.directory = true;
+        d.parent = level == 0 ? -1 : static_cast<int>(disk.entries.size()) - 1;
+        d.longName = std::u16string(1, static_cast<char16_t>(u'0' + level)) + repeated(u'n', 199);
+        disk.entries.push_back(d);
+        path += (level == 0 ? "" : "/") + std::to_string(level) + std::string(199, 'n');
+    }
+    FatEntry file;
+    file.stored = fatName("DEEP", "TXT");
+    file.parent = static_cast<int>(disk.entries.size()) - 1;
+    file.data = randomBytes(100, 3);
+    disk.entries.push_back(file);
+    const std::string image = writeImage(dir, disk);
+    fs::create_directory(dir.file("out"));
+    const ToolRun run = runTool(command, {"-C", "out", image}, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(path + ": not a path a host takes: not written\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(path + "/DEEP.TXT: not a path a host takes: not written\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_directory(dir.file("out/" + path.substr(0, 200 * 5 + 4))));
+    EXPECT_TRUE(treeOf(dir.file("out")).empty());
+}
 
 // ---- What stands under a file's name ------------------------------------------------
 
