@@ -142,6 +142,13 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
             error = EINVAL;
             return Entered::kFailed;
         }
+        // Windows makes a directory, and takes one as the current
+        // directory, only within MAX_PATH less room for a file's 8.3 name.
+        constexpr std::size_t kLongestDirectory = MAX_PATH - 12;
+        if (used + 1 + wcslen(wideName) > kLongestDirectory) {
+            error = ENAMETOOLONG;
+            return Entered::kFailed;
+        }
         if (used > 0 && path[used - 1] != L'\\') {
             path[used++] = L'\\';
         }

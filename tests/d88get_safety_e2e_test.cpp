@@ -275,12 +275,17 @@ TEST(Unicode, KatakanaNamesIntoADirectoryOutsideAscii)
     writeFile(dir.file("disk.d88"), disk.disk().bytes());
     const std::string out = "\xe5\x87\xba\xe5\x8a\x9b";  // 出力
     fs::create_directory(dir.file(out));
-    const ToolRun run = runToolUnicode(command, {"-C", out, "disk.d88"}, dir.path());
+    // Under a UTF-8 locale, as a desktop's: Wine maps a Windows program's
+    // names to the Unix locale's bytes, and the C locale has none for these.
+    RunOptions options;
+    options.locale = "C.UTF-8";
+    const ToolRun run = runToolUnicode(command, {"-C", out, "disk.d88"}, dir.path(), options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(treeOf(dir.file(out)),
               (std::map<std::string, Bytes>{{"\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3.TXT", e.data}}));
-    const ToolRun listed = runToolUnicode(
-        command, {"-l", "disk.d88", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3.TXT"}, dir.path());
+    const ToolRun listed =
+        runToolUnicode(command, {"-l", "disk.d88", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3.TXT"},
+                       dir.path(), options);
     EXPECT_EQ(listed.status, 0) << listed.err;
 }
 

@@ -66,7 +66,11 @@ TEST_P(LongName, IsWrittenWhole)
     if (GetParam().force) {
         args.insert(args.begin(), "-f");
     }
-    const ToolRun run = runTool(command, args, dir.path());
+    // Under a UTF-8 locale, as a desktop's: Wine maps a Windows program's
+    // names to the Unix locale's bytes.
+    RunOptions options;
+    options.locale = "C.UTF-8";
+    const ToolRun run = runTool(command, args, dir.path(), options);
     EXPECT_EQ(run.status, 0) << run.err;
     auto expected = sampleTree();
     expected[GetParam().hostName] = e.data;
@@ -119,11 +123,17 @@ TEST(LongName, APathPastTheLongestIsSaidNotWritten)
     fs::create_directory(dir.file("out"));
     const ToolRun run = runTool(command, {"-C", "out", image}, dir.path());
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(path + ": not a path a host takes: not written\n"), std::string::npos)
+    EXPECT_NE(run.err.find(command.text(path + ": not a path a host takes: not written\n")),
+              std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find(path + "/DEEP.TXT: not a path a host takes: not written\n"),
-              std::string::npos);
-    EXPECT_TRUE(fs::is_directory(dir.file("out/" + path.substr(0, 200 * 5 + 4))));
+    EXPECT_NE(
+        run.err.find(command.text(path + "/DEEP.TXT: not a path a host takes: not written\n")),
+        std::string::npos);
+    // Windows makes directories only within MAX_PATH: those past it are
+    // said as not made.
+    if (!command.crlf) {
+        EXPECT_TRUE(fs::is_directory(dir.file("out/" + path.substr(0, 200 * 5 + 4))));
+    }
     EXPECT_TRUE(treeOf(dir.file("out")).empty());
 }
 
@@ -147,6 +157,9 @@ class Standing : public testing::TestWithParam<StandsCase> {};
 // replaced by the file, and a directory is said and left.
 TEST_P(Standing, IsLeftOrReplacedNeverOpened)
 {
+    if (command.crlf && std::string(GetParam().name) == "Fifo") {
+        GTEST_SKIP() << "Windows has no FIFO";
+    }
     TempDir dir;
     const std::string image = writeImage(dir, sampleFatDisk());
     fs::create_directory(dir.file("out"));
@@ -154,7 +167,8 @@ TEST_P(Standing, IsLeftOrReplacedNeverOpened)
     const fs::file_type before = fs::symlink_status(dir.file("out/README.TXT")).type();
     ToolRun run = runTool(command, {"-C", "out", image}, dir.path());
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "d88get: README.TXT: exists: left as it is (-f replaces it)\n");
+    EXPECT_EQ(run.err,
+              command.text("d88get: README.TXT: exists: left as it is (-f replaces it)\n"));
     EXPECT_EQ(fs::symlink_status(dir.file("out/README.TXT")).type(), before);
 
     run = runTool(command, {"-f", "-C", "out", image}, dir.path());
@@ -285,7 +299,8 @@ TEST_P(Ways, WriteEveryFileAndLeaveWhatStands)
             EXPECT_EQ(run.status, 0) << run.err;
         } else {
             EXPECT_EQ(run.status, 2) << run.err;
-            EXPECT_EQ(run.err, "d88get: DATA.BIN: exists: left as it is (-f replaces it)\n");
+            EXPECT_EQ(run.err,
+                      command.text("d88get: DATA.BIN: exists: left as it is (-f replaces it)\n"));
             expected["DATA.BIN"] = {'m', 'i', 'n', 'e'};
         }
         EXPECT_EQ(treeOf(dir.file("out")), expected) << (force ? "with -f" : "without -f");
@@ -322,7 +337,8 @@ TEST_P(Ways, AFileMadeMeanwhileIsLeft)
     const ToolRun run = runTool(way, args, dir.path());
     meanwhile.join();
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.err, "d88get: README.TXT: exists: left as it is (-f replaces it)\n");
+    EXPECT_EQ(run.err,
+              command.text("d88get: README.TXT: exists: left as it is (-f replaces it)\n"));
     auto expected = sampleTree();
     expected["README.TXT"] = {'m', 'i', 'n', 'e'};
     EXPECT_EQ(treeOf(dir.file("out")), expected);
