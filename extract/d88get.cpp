@@ -51,7 +51,7 @@ bool parseDisk(const char* text, int& disk)
         std::strlen(text) > 2) {
         return false;
     }
-    disk = std::atoi(text);
+    disk = static_cast<int>(std::strtol(text, nullptr, 10));
     return disk < kMaxDisks;
 }
 

@@ -285,6 +285,7 @@ bool Destination::timeOf(const FileDate& date, std::int64_t& seconds)
     constexpr int kTmYearBase = 1900;
     local.tm_year = date.year - kTmYearBase;
     local.tm_mon = date.month - 1;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a number, not a character
     local.tm_mday = date.day;
     local.tm_hour = timed ? date.hour : 0;
     local.tm_min = timed ? date.minute : 0;

@@ -51,7 +51,7 @@ private:
 
     int error = 0;
 #ifdef _WIN32
-    wchar_t top[kHostPathSize];
+    wchar_t top[kHostPathSize] = {};
 #else
     int topFd = -1;
 #endif
