@@ -80,7 +80,7 @@ TEST(Take, WritesEveryFileAndDirectory)
 TEST(Take, IntoTheCurrentDirectoryFromTheDiskAsked)
 {
     TempDir dir;
-    const std::string image = writeImage(dir, sampleFatDisk());
+    writeImage(dir, sampleFatDisk());
     fs::create_directory(dir.file("here"));
     const ToolRun run = runTool(command, {"-d", "0", "../disk.d88"}, dir.file("here"));
     EXPECT_EQ(run.status, 0) << run.err;
