@@ -185,6 +185,11 @@ bool renameNew(const SystemCalls& calls, const SystemChar* from, const SystemCha
         errno = EEXIST;
         return false;
     }
+    // Only a name that is not there is renamed over: a look that failed
+    // otherwise says nothing of what stands.
+    if (errno != ENOENT) {
+        return false;
+    }
     return calls.rename(from, to) == 0;
 }
 
