@@ -51,7 +51,7 @@ bool parseDisk(const char* text, int& disk)
         std::strlen(text) > 2) {
         return false;
     }
-    disk = std::atoi(text);
+    disk = static_cast<int>(std::strtol(text, nullptr, 10));
     return disk < kMaxDisks;
 }
 
@@ -260,10 +260,6 @@ Taken takeFile(D88Image& image, FileWriter& files, const FileSystemModule& modul
     if (!entered(destination, directories)) {
         return Taken::kNot;
     }
-    if (!force && Destination::exists(name)) {
-        say(path, kGetWords.exists);
-        return Taken::kNot;
-    }
     Gathered gathered{0, false};
     module.read(image, fileSystem, index, gather, &gathered, nullptr, nullptr);
     if (image.failed()) {
@@ -274,10 +270,22 @@ Taken takeFile(D88Image& image, FileWriter& files, const FileSystemModule& modul
         return Taken::kNot;
     }
     char leftBehind[kTemporaryNameSize];
-    const Replaced replaced = files.replace(name, fileBytes, gathered.used, leftBehind);
+    // Without -f a name that stands is left, in the one step that puts the
+    // file in place: one made meanwhile too.
+    std::int64_t modified = kNoTime;
+    if (entry.date.year >= 0 && !destination.timeOf(entry.date, modified)) {
+        modified = kNoTime;
+    }
+    const Replaced replaced =
+        files.replace(name, fileBytes, gathered.used, leftBehind,
+                      force ? Existing::kReplace : Existing::kLeave, modified);
     const int error = files.errorNumber();
     if (leftBehind[0] != '\0') {
         say(leftBehind, kGetWords.leftBehind);
+    }
+    if (replaced == Replaced::kStood) {
+        say(path, kGetWords.exists);
+        return Taken::kNot;
     }
     if (replaced == Replaced::kKeptFile) {
         say(path, kGetWords.isImage);
@@ -286,9 +294,6 @@ Taken takeFile(D88Image& image, FileWriter& files, const FileSystemModule& modul
     if (replaced == Replaced::kNo) {
         say(path, kGetWords.cannotWrite, std::strerror(error != 0 ? error : EIO));
         return Taken::kNot;
-    }
-    if (entry.date.year >= 0) {
-        Destination::setDate(name, entry.date);
     }
     const auto written = static_cast<std::int64_t>(gathered.used);
     if (!entry.complete || written < entry.size) {
@@ -326,7 +331,13 @@ int takeAll(D88Image& image, FileWriter& files, Options& options)
             continue;
         }
         if (entry.directory) {
-            status = entered(destination, fileSystem.text + entry.path) ? status : 2;
+            const char* path = fileSystem.text + entry.path;
+            if (std::strlen(path) >= kHostPathSize) {
+                say(path, kGetWords.unsafePath);
+                status = 2;
+                continue;
+            }
+            status = entered(destination, path) ? status : 2;
             continue;
         }
         const Taken taken = takeFile(image, files, *module, destination, i, options.force);

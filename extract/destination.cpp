@@ -45,11 +45,25 @@ bool nextName(const char* from, char (&out)[kHostPathSize], const char*& end)
     return std::strcmp(out, ".") != 0 && std::strcmp(out, "..") != 0;
 }
 
+// The path up to `end`, as far as `out` holds it.
 void copyPrefix(const char* path, const char* end, char (&out)[kHostPathSize])
 {
-    const std::size_t length = static_cast<std::size_t>(end - path);
+    std::size_t length = static_cast<std::size_t>(end - path);
+    length = length < kHostPathSize ? length : kHostPathSize - 1;
     std::memcpy(out, path, length);
     out[length] = '\0';
+}
+
+// A path too long for d88get's room is refused as a whole, before any of
+// it is entered.
+bool fits(const char* directories, char (&failedAt)[kHostPathSize], int& error)
+{
+    if (std::strlen(directories) < kHostPathSize) {
+        return true;
+    }
+    copyPrefix(directories, directories + kHostPathSize, failedAt);
+    error = ENAMETOOLONG;
+    return false;
 }
 
 // Whether the date is one a calendar has, the time of day included.
@@ -112,6 +126,9 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
         return Entered::kYes;
     }
     entered = false;
+    if (!fits(directories, failedAt, error)) {
+        return Entered::kFailed;
+    }
     wchar_t path[kHostPathSize];
     std::size_t used = wcslen(top);
     std::memcpy(path, top, (used + 1) * sizeof(wchar_t));
@@ -123,6 +140,13 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
         wchar_t wideName[kHostPathSize];
         if (!valid || !wide(name, wideName) || used + 1 + wcslen(wideName) + 1 > kHostPathSize) {
             error = EINVAL;
+            return Entered::kFailed;
+        }
+        // Windows makes a directory, and takes one as the current
+        // directory, only within MAX_PATH less room for a file's 8.3 name.
+        constexpr std::size_t kLongestDirectory = MAX_PATH - 12;
+        if (used + 1 + wcslen(wideName) > kLongestDirectory) {
+            error = ENAMETOOLONG;
             return Entered::kFailed;
         }
         if (used > 0 && path[used - 1] != L'\\') {
@@ -155,16 +179,9 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
     return Entered::kYes;
 }
 
-bool Destination::exists(const char* name)
+bool Destination::timeOf(const FileDate& date, std::int64_t& seconds)
 {
-    wchar_t wideName[kHostPathSize];
-    return wide(name, wideName) && GetFileAttributesW(wideName) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool Destination::setDate(const char* name, const FileDate& date)
-{
-    wchar_t wideName[kHostPathSize];
-    if (!validDate(date) || !wide(name, wideName)) {
+    if (!validDate(date)) {
         return false;
     }
     const bool timed = date.hour >= 0;
@@ -181,15 +198,13 @@ bool Destination::setDate(const char* name, const FileDate& date)
         SystemTimeToFileTime(&universal, &when) == 0) {
         return false;
     }
-    const HANDLE file = CreateFileW(
-        wideName, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool set = SetFileTime(file, nullptr, &when, &when) != 0;
-    CloseHandle(file);
-    return set;
+    // A FILETIME counts 100 ns from 1601.
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kSecondsTo1970 = 11644473600;
+    const auto ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(when.dwHighDateTime) << 32) | when.dwLowDateTime);
+    seconds = ticks / kTicksPerSecond - kSecondsTo1970;
+    return true;
 }
 
 #else
@@ -214,6 +229,9 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
         return Entered::kYes;
     }
     entered = false;
+    if (!fits(directories, failedAt, error)) {
+        return Entered::kFailed;
+    }
     // Each directory is opened from the one above it, never through a
     // link; only the last is kept, as the current directory.
     int at = topFd;
@@ -257,13 +275,7 @@ Entered Destination::enter(const char* directories, bool make, char (&failedAt)[
     return outcome;
 }
 
-bool Destination::exists(const char* name)
-{
-    struct stat info {};
-    return lstat(name, &info) == 0;
-}
-
-bool Destination::setDate(const char* name, const FileDate& date)
+bool Destination::timeOf(const FileDate& date, std::int64_t& seconds)
 {
     if (!validDate(date)) {
         return false;
@@ -273,6 +285,7 @@ bool Destination::setDate(const char* name, const FileDate& date)
     constexpr int kTmYearBase = 1900;
     local.tm_year = date.year - kTmYearBase;
     local.tm_mon = date.month - 1;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a number, not a character
     local.tm_mday = date.day;
     local.tm_hour = timed ? date.hour : 0;
     local.tm_min = timed ? date.minute : 0;
@@ -280,8 +293,6 @@ bool Destination::setDate(const char* name, const FileDate& date)
     local.tm_isdst = -1;
     // mktime looks at the system's time zone file at every call: a disk's
     // files mostly share a few dates, each converted once.
-    static std::tm lastAsked{};
-    static std::time_t lastWhen = -1;
     const bool same = lastWhen != -1 && lastAsked.tm_year == local.tm_year &&
                       lastAsked.tm_mon == local.tm_mon && lastAsked.tm_mday == local.tm_mday &&
                       lastAsked.tm_hour == local.tm_hour && lastAsked.tm_min == local.tm_min &&
@@ -290,12 +301,11 @@ bool Destination::setDate(const char* name, const FileDate& date)
         lastAsked = local;
         lastWhen = std::mktime(&local);
     }
-    const std::time_t when = lastWhen;
-    if (when == static_cast<std::time_t>(-1)) {
+    if (lastWhen == static_cast<std::time_t>(-1)) {
         return false;
     }
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    return utimensat(AT_FDCWD, name, times, AT_SYMLINK_NOFOLLOW) == 0;
+    seconds = static_cast<std::int64_t>(lastWhen);
+    return true;
 }
 
 #endif

@@ -8,6 +8,8 @@
 #define WEXELCUT_EXTRACT_DESTINATION_H
 
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 
 #include "files/file_system.h"
 
@@ -38,14 +40,9 @@ public:
     // `failedAt` holds the path up to the name that failed.
     Entered enter(const char* directories, bool make, char (&failedAt)[kHostPathSize]);
 
-    // Whether anything stands under the name in the current directory
-    // (a link, even one that leads nowhere, too).
-    static bool exists(const char* name);
-
-    // Sets the file's modification time (and access time) in the current
-    // directory to the date, as local time, without following a link;
-    // false when the date is not one or the system refuses.
-    static bool setDate(const char* name, const FileDate& date);
+    // The date, as local time, in seconds since 1970 UTC; false when it is
+    // not a date a calendar has or the system cannot convert it.
+    bool timeOf(const FileDate& date, std::int64_t& seconds);
 
     int errorNumber() const { return error; }
 
@@ -54,7 +51,7 @@ private:
 
     int error = 0;
 #ifdef _WIN32
-    wchar_t top[kHostPathSize];
+    wchar_t top[kHostPathSize] = {};
 #else
     int topFd = -1;
 #endif
@@ -62,6 +59,11 @@ private:
     // another of the same directory enters nothing again.
     char current[kHostPathSize] = {};
     bool entered = false;
+#ifndef _WIN32
+    // The last date converted: a disk's files mostly share a few.
+    std::tm lastAsked{};
+    std::time_t lastWhen = -1;
+#endif
 };
 
 #endif

@@ -122,12 +122,15 @@ int closeFile(int fd)
     return _close(fd);
 }
 
-int renameOver(const wchar_t* from, const wchar_t* to)
+// A move, errno set from its error.
+int moveFile(const wchar_t* from, const wchar_t* to, DWORD flags)
 {
-    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
+    if (MoveFileExW(from, to, flags) != 0) {
         return 0;
     }
     switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: errno = EEXIST; break;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION: errno = EACCES; break;
     case ERROR_DISK_FULL:
@@ -137,6 +140,56 @@ int renameOver(const wchar_t* from, const wchar_t* to)
     default: errno = EIO; break;
     }
     return -1;
+}
+
+int renameOver(const wchar_t* from, const wchar_t* to)
+{
+    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING a name that stands fails the move.
+int renameNew(const wchar_t* from, const wchar_t* to)
+{
+    return moveFile(from, to, 0);
+}
+
+int linkName(const wchar_t*, const wchar_t*, bool)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+int createUnnamed()
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+int linkDescriptor(int, const wchar_t*)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+int duplicate(int fd)
+{
+    return _dup(fd);
+}
+
+int setTimes(int fd, std::int64_t seconds)
+{
+    // A FILETIME counts 100 ns from 1601.
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kSecondsTo1970 = 11644473600;
+    const auto ticks = static_cast<std::uint64_t>((seconds + kSecondsTo1970) * kTicksPerSecond);
+    FILETIME when{};
+    when.dwLowDateTime = static_cast<DWORD>(ticks);
+    when.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    if (SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), nullptr, &when, &when) == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return 0;
 }
 
 // A delete that Windows (or Wine, which removes the file only as its
@@ -253,6 +306,57 @@ int removeName(const char* path)
     return ::unlink(path);
 }
 
+int setTimes(int fd, std::int64_t seconds)
+{
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                               {static_cast<time_t>(seconds), 0}};
+    return ::futimens(fd, times);
+}
+
+int renameNew(const char* from, const char* to)
+{
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    (void)from;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int linkName(const char* from, const char* to, bool follow)
+{
+    return follow ? ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW) : ::link(from, to);
+}
+
+int createUnnamed()
+{
+#if defined(__linux__) && defined(O_TMPFILE)
+    return ::open(".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+#else
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int linkDescriptor(int fd, const char* name)
+{
+#if defined(__linux__) && defined(AT_EMPTY_PATH)
+    return ::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH);
+#else
+    (void)fd;
+    (void)name;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int duplicate(int fd)
+{
+    return ::dup(fd);
+}
+
 int randomBytes(void* buffer, std::size_t size)
 {
 #ifdef __linux__
@@ -269,9 +373,10 @@ int randomBytes(void* buffer, std::size_t size)
 }
 #endif
 
-constexpr SystemCalls kSystem = {lookAt,    identify,  openToRead, openRandomDevice, createNew,
-                                 fileFacts, getFlags,  setFlags,   readAt,           readHere,
-                                 writeHere, closeFile, renameOver, removeName,       randomBytes};
+constexpr SystemCalls kSystem = {
+    lookAt,      identify, openToRead, openRandomDevice, createNew,     fileFacts,      getFlags,
+    setFlags,    readAt,   readHere,   writeHere,        closeFile,     renameOver,     removeName,
+    randomBytes, setTimes, renameNew,  linkName,         createUnnamed, linkDescriptor, duplicate};
 
 }  // namespace
 

@@ -67,6 +67,25 @@ struct SystemCalls {
     // Fills the buffer from the system's random source (getrandom, up to
     // 256 bytes; BCryptGenRandom); -1 where it has none to give.
     int (*random)(void* buffer, std::size_t size);
+    // Sets the file's modification and access times to `seconds` since
+    // 1970 UTC (futimens; SetFileTime).
+    int (*setTimes)(int fd, std::int64_t seconds);
+    // Gives `from` the name `to` only where nothing stands under it,
+    // EEXIST where anything does (renameat2 RENAME_NOREPLACE; MoveFileExW
+    // without MOVEFILE_REPLACE_EXISTING); ENOSYS where the system has no
+    // such call.
+    int (*renameNew)(const SystemChar* from, const SystemChar* to);
+    // A second name for the file, failing on one that stands (link; where
+    // `follow` says, linkat following a link `from`); ENOSYS on Windows.
+    int (*link)(const SystemChar* from, const SystemChar* to, bool follow);
+    // A new file with no name in the current directory, for writing, mode
+    // 0666 less the umask (O_TMPFILE); EOPNOTSUPP where the system has none.
+    int (*createUnnamed)();
+    // The file open as `fd` takes its first name (linkat AT_EMPTY_PATH);
+    // ENOSYS where the system has no such call.
+    int (*linkDescriptor)(int fd, const SystemChar* name);
+    // A second descriptor of the same open file (dup).
+    int (*dup)(int fd);
 };
 
 // The system's own calls.

@@ -319,7 +319,7 @@ analyse() {
     --error-exitcode=1 --inline-suppr --quiet -I . -I tests -I fuzz \
     --suppress=missingIncludeSystem --suppress='unusedStructMember:tests/*' \
     --suppress=constParameterCallback:bench/reader_bench.cpp \
-    reader tool inspect files tests fuzz bench
+    reader tool inspect files extract tests fuzz bench
   echo "cppcheck: no findings"
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
   echo "clang-format: as laid out"

@@ -39,7 +39,7 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v)
 void setFat(Bytes& fat, int cluster, int value)
 {
     const std::size_t at = static_cast<std::size_t>(cluster) * 3 / 2;
-    if (cluster & 1) {
+    if ((cluster & 1) != 0) {
         fat[at] = static_cast<std::uint8_t>((fat[at] & 0x0F) | (value << 4 & 0xF0));
         fat[at + 1] = static_cast<std::uint8_t>(value >> 4);
     } else {
@@ -56,9 +56,41 @@ Bytes entryBytes(const FatEntry& e, int first, const std::string& stored)
     put16(b, 22, e.time);
     put16(b, 24, e.date);
     put16(b, 26, static_cast<unsigned>(first));
-    const std::int64_t size = e.size >= 0 ? e.size : e.directory ? 0 : e.data.size();
+    const std::int64_t size = e.size >= 0   ? e.size
+                              : e.directory ? 0
+                                            : static_cast<std::int64_t>(e.data.size());
     put32(b, 28, static_cast<std::uint32_t>(size));
     return b;
+}
+
+// A long name's entries as they stand before its short entry: the last
+// part first, 13 units each, NUL-ended and padded with 0xFFFF.
+Bytes longNameEntries(const std::u16string& name, const std::string& stored)
+{
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) {
+        sum = static_cast<std::uint8_t>(
+            ((sum & 1) << 7) + (sum >> 1) +
+            static_cast<std::uint8_t>(stored[static_cast<std::size_t>(i)]));
+    }
+    constexpr int kUnitsEach = 13;
+    const int parts = static_cast<int>((name.size() + kUnitsEach - 1) / kUnitsEach);
+    const int offsets[kUnitsEach] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    Bytes out;
+    for (int part = parts; part >= 1; --part) {
+        Bytes b(kEntrySize, 0);
+        b[0] = static_cast<std::uint8_t>(part | (part == parts ? 0x40 : 0));
+        b[11] = 0x0F;
+        b[13] = sum;
+        for (int k = 0; k < kUnitsEach; ++k) {
+            const std::size_t at =
+                static_cast<std::size_t>(part - 1) * kUnitsEach + static_cast<std::size_t>(k);
+            const unsigned unit = at < name.size() ? name[at] : at == name.size() ? 0 : 0xFFFF;
+            put16(b, static_cast<std::size_t>(offsets[k]), unit);
+        }
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
 }
 
 }  // namespace
@@ -118,7 +150,8 @@ Bytes FatDisk::raw() const
         }
     }
     for (int f = 0; f < kFats; ++f) {
-        std::copy(fat.begin(), fat.end(), b.begin() + (kReserved + f * kFatSectors) * kSectorSize);
+        std::copy(fat.begin(), fat.end(),
+                  b.begin() + static_cast<long>(kReserved + f * kFatSectors) * kSectorSize);
     }
     auto clusterAt = [&](int cluster) {
         return static_cast<std::size_t>(kDataSector + (cluster - 2) * kClusterSectors) *
@@ -132,7 +165,8 @@ Bytes FatDisk::raw() const
             const std::size_t from = k * kClusterSize;
             const std::size_t n = std::min<std::size_t>(kClusterSize, data.size() - from);
             std::copy(data.begin() + static_cast<long>(from),
-                      data.begin() + static_cast<long>(from + n), b.begin() + clusterAt(chain[k]));
+                      data.begin() + static_cast<long>(from + n),
+                      b.begin() + static_cast<long>(clusterAt(chain[k])));
         }
     };
     // The directories' entries, the root's in its own sectors.
@@ -142,6 +176,10 @@ Bytes FatDisk::raw() const
         const FatEntry& e = entries[i];
         const int first = chains[i].empty() ? 0 : chains[i][0];
         Bytes& into = e.parent < 0 ? root : directories[static_cast<std::size_t>(e.parent)];
+        if (!e.longName.empty()) {
+            const Bytes parts = longNameEntries(e.longName, e.stored);
+            into.insert(into.end(), parts.begin(), parts.end());
+        }
         const Bytes entry = entryBytes(e, first, e.stored);
         into.insert(into.end(), entry.begin(), entry.end());
         if (e.directory) {
@@ -155,7 +193,7 @@ Bytes FatDisk::raw() const
             directories[i].insert(directories[i].begin(), self.begin(), self.end());
         }
     }
-    std::copy(root.begin(), root.end(), b.begin() + kRootSector * kSectorSize);
+    std::copy(root.begin(), root.end(), b.begin() + static_cast<long>(kRootSector) * kSectorSize);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         writeChain(chains[i], entries[i].directory ? directories[i] : entries[i].data);
     }

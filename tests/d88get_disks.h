@@ -27,6 +27,8 @@ struct FatEntry {
     std::int64_t size = -1;
     // Its chain, when it is not the clusters its data is laid in.
     std::vector<int> chain;
+    // A long name, in the entries before the short one (up to 255 units).
+    std::u16string longName;
 };
 
 // The stored name of NAME.EXT.

@@ -48,7 +48,7 @@ std::map<std::string, Bytes> sampleTree()
 
 std::string writeImage(const TempDir& dir, const FatDisk& disk, const std::string& name)
 {
-    const std::string path = dir.file(name);
+    std::string path = dir.file(name);
     writeFile(path, disk.disk().bytes());
     return path;
 }

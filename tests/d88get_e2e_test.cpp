@@ -80,7 +80,7 @@ TEST(Take, WritesEveryFileAndDirectory)
 TEST(Take, IntoTheCurrentDirectoryFromTheDiskAsked)
 {
     TempDir dir;
-    const std::string image = writeImage(dir, sampleFatDisk());
+    writeImage(dir, sampleFatDisk());
     fs::create_directory(dir.file("here"));
     const ToolRun run = runTool(command, {"-d", "0", "../disk.d88"}, dir.file("here"));
     EXPECT_EQ(run.status, 0) << run.err;
@@ -167,7 +167,7 @@ TEST_P(Paths, ChooseTheFiles)
         expected[path] = all.at(path);
     }
     EXPECT_EQ(treeOf(taken.out), expected);
-    EXPECT_EQ(taken.run.err, GetParam().said);
+    EXPECT_EQ(taken.run.err, command.text(GetParam().said));
 }
 
 // clang-format off
@@ -202,7 +202,8 @@ TEST(Existing, FileIsLeftUnlessForced)
     writeFile(dir.file("out/README.TXT"), {'m', 'i', 'n', 'e'});
     Taken taken = takeInto(dir, image);
     EXPECT_EQ(taken.run.status, 2);
-    EXPECT_EQ(taken.run.err, "d88get: README.TXT: exists: left as it is (-f replaces it)\n");
+    EXPECT_EQ(taken.run.err,
+              command.text("d88get: README.TXT: exists: left as it is (-f replaces it)\n"));
     auto expected = sampleTree();
     expected["README.TXT"] = {'m', 'i', 'n', 'e'};
     EXPECT_EQ(treeOf(taken.out), expected);
@@ -226,7 +227,9 @@ TEST(Existing, LinkUnderAFileNameIsNeverFollowed)
     Taken taken = takeInto(dir, image);
     EXPECT_EQ(taken.run.status, 2);
     EXPECT_TRUE(fs::is_symlink(dir.file("out/README.TXT")));
-    EXPECT_TRUE(fs::is_symlink(dir.file("out/DATA.BIN")));
+    // Wine shows a Windows program no link that leads nowhere: it is
+    // replaced, never followed.
+    EXPECT_TRUE(command.crlf || fs::is_symlink(dir.file("out/DATA.BIN")));
     EXPECT_FALSE(fs::exists(dir.file("elsewhere/nothing")));
 
     taken = takeInto(dir, image, {"-f"});
@@ -265,8 +268,8 @@ TEST_P(UnderADirectoryName, IsRefused)
     }
     const Taken taken = takeInto(dir, image, {"-f"});
     EXPECT_EQ(taken.run.status, 2);
-    EXPECT_NE(taken.run.err.find("d88get: GAMES: not a directory (a link or a file stands "
-                                 "there): nothing written under it\n"),
+    EXPECT_NE(taken.run.err.find(command.text("d88get: GAMES: not a directory (a link or a file "
+                                              "stands there): nothing written under it\n")),
               std::string::npos)
         << taken.run.err;
     EXPECT_TRUE(everythingIn(dir.file("elsewhere")).empty());
@@ -358,7 +361,7 @@ TEST(Image, NoFileSystemIsSaid)
     writeFile(dir.file("wexel.d88"), wexelDisk().bytes());
     const ToolRun run = runTool(command, {"wexel.d88"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "d88get: wexel.d88: disk 0: no file system recognised\n");
+    EXPECT_EQ(run.err, command.text("d88get: wexel.d88: disk 0: no file system recognised\n"));
     EXPECT_EQ(everythingIn(dir.path()), std::set<std::string>{"wexel.d88"});
 }
 
@@ -368,7 +371,7 @@ TEST(Image, ADiskTheImageLacksIsSaid)
     writeImage(dir, sampleFatDisk());
     const ToolRun run = runTool(command, {"-d", "1", "disk.d88"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "d88get: disk.d88: no disk 1: the image holds 1\n");
+    EXPECT_EQ(run.err, command.text("d88get: disk.d88: no disk 1: the image holds 1\n"));
 }
 
 TEST(Image, TheSecondDiskIsRead)
@@ -390,10 +393,10 @@ TEST(Image, MissingImageAndDirectoryAreSaid)
     writeImage(dir, sampleFatDisk());
     ToolRun run = runTool(command, {"nope.d88"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "d88get: nope.d88: No such file or directory\n");
+    EXPECT_EQ(run.err, command.text("d88get: nope.d88: No such file or directory\n"));
     run = runTool(command, {"-C", "nodir", "disk.d88"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "d88get: nodir: No such file or directory\n");
+    EXPECT_EQ(run.err, command.text("d88get: nodir: No such file or directory\n"));
     EXPECT_EQ(everythingIn(dir.path()), std::set<std::string>{"disk.d88"});
 }
 

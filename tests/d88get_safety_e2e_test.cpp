@@ -111,8 +111,9 @@ FatDisk manyFiles()
     return disk;
 }
 
-// Sent while a temporary file stands, the signal removes it and ends the
-// run with itself; each file in place is whole.
+// Sent while a temporary file stands (with -f each file is written under
+// one first), the signal removes it and ends the run with itself; each
+// file in place is whole.
 TEST_P(Signal, LeavesNoTemporaryAndNothingShort)
 {
     if (!command.launcher.empty()) {
@@ -129,7 +130,7 @@ TEST_P(Signal, LeavesNoTemporaryAndNothingShort)
     for (int attempt = 0; attempt < 20 && !run.signalledAtTemporary; ++attempt) {
         cwd = dir.file("run" + std::to_string(attempt));
         fs::create_directory(cwd);
-        run = runTool(command, {dir.file("disk.d88")}, cwd, options);
+        run = runTool(command, {"-f", dir.file("disk.d88")}, cwd, options);
     }
     ASSERT_TRUE(run.signalledAtTemporary) << "no run was caught while a temporary file stood";
     EXPECT_EQ(run.signal, GetParam().number);
@@ -149,19 +150,57 @@ INSTANTIATE_TEST_SUITE_P(D88get, Signal, testing::Values(
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// Without -f no temporary name stands at any time: a signal at any moment
+// leaves every file in place whole, and nothing else.
+TEST_P(Signal, AtAnyMomentLeavesNothingShort)
+{
+    if (!command.launcher.empty()) {
+        GTEST_SKIP() << "the signal would be the launcher's";
+    }
+    TempDir dir;
+    const FatDisk disk = manyFiles();
+    writeFile(dir.file("disk.d88"), disk.disk().bytes());
+    bool signalled = false;
+    for (const int after : {500, 1000, 2000, 4000, 8000}) {
+        const std::string cwd = dir.file("run" + std::to_string(after));
+        fs::create_directory(cwd);
+        RunOptions options;
+        options.signal = GetParam().number;
+        options.signalAfterMicroseconds = after;
+        const ToolRun run = runTool(command, {dir.file("disk.d88")}, cwd, options);
+        EXPECT_TRUE(run.status == 0 || run.signal == GetParam().number)
+            << run.status << " " << run.signal;
+        signalled = signalled || run.signal == GetParam().number;
+        for (const std::string& path : everythingIn(cwd)) {
+            EXPECT_FALSE(isTemporary(path)) << path << " left behind";
+        }
+        for (const auto& [path, bytes] : treeOf(cwd)) {
+            const int i = std::stoi(path.substr(1));
+            EXPECT_EQ(bytes, disk.entries[static_cast<std::size_t>(i)].data) << path;
+        }
+    }
+    EXPECT_TRUE(signalled) << "every run ended before its signal";
+}
+
 // ---- Faults -------------------------------------------------------------------------
 
-// Each system call of a run failing in turn, once and from then on: the
-// run says why and ends with 1 or 2, every file under its name is whole,
-// and no temporary file stays but one it says it cannot remove.
-TEST(Faults, EachFailingCallIsSaidAndLeavesNothingShort)
+class Faults : public testing::TestWithParam<bool> {};
+
+// Each system call of a run failing in turn, once and from then on, with
+// -f and without: the run says why and ends with 1 or 2, every file under
+// its name is whole, and no temporary file stays but one it says it
+// cannot remove.
+TEST_P(Faults, EachFailingCallIsSaidAndLeavesNothingShort)
 {
     if (!faultsCanBeInjected(command)) {
         GTEST_SKIP() << "strace cannot run the program here";
     }
     TempDir images;
     const std::string image = writeImage(images, sampleFatDisk());
-    const std::vector<std::string> args = {"-C", "out", image};
+    std::vector<std::string> args = {"-C", "out", image};
+    if (GetParam()) {
+        args.insert(args.begin(), "-f");
+    }
     TempDir clean;
     fs::create_directory(clean.file("out"));
     const ToolRun reference = runTool(command, args, clean.path());
@@ -170,7 +209,8 @@ TEST(Faults, EachFailingCallIsSaidAndLeavesNothingShort)
     ASSERT_EQ(whole, sampleTree());
 
     std::vector<std::string> calls = kIoCalls;
-    calls.insert(calls.end(), {"mkdirat", "fchdir", "utimensat", "getrandom"});
+    calls.insert(calls.end(), {"mkdirat", "fchdir", "utimensat", "getrandom", "linkat", "dup",
+                               "renameat2", "link"});
     fs::remove_all(clean.file("out"));
     fs::create_directory(clean.file("out"));
     const std::map<std::string, int> counts = countCalls(command, args, clean.path(), calls);
@@ -219,6 +259,11 @@ TEST(Faults, EachFailingCallIsSaidAndLeavesNothingShort)
     RecordProperty("figures", figures);
 }
 
+INSTANTIATE_TEST_SUITE_P(D88get, Faults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Replacing" : "Leaving");
+                         });
+
 // ---- Names outside ASCII ------------------------------------------------------------
 
 // A name of half-width katakana (stored as the systems' single bytes) is
@@ -235,12 +280,17 @@ TEST(Unicode, KatakanaNamesIntoADirectoryOutsideAscii)
     writeFile(dir.file("disk.d88"), disk.disk().bytes());
     const std::string out = "\xe5\x87\xba\xe5\x8a\x9b";  // 出力
     fs::create_directory(dir.file(out));
-    const ToolRun run = runToolUnicode(command, {"-C", out, "disk.d88"}, dir.path());
+    // Under a UTF-8 locale, as a desktop's: Wine maps a Windows program's
+    // names to the Unix locale's bytes, and the C locale has none for these.
+    RunOptions options;
+    options.locale = "C.UTF-8";
+    const ToolRun run = runToolUnicode(command, {"-C", out, "disk.d88"}, dir.path(), options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(treeOf(dir.file(out)),
               (std::map<std::string, Bytes>{{"\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3.TXT", e.data}}));
-    const ToolRun listed = runToolUnicode(
-        command, {"-l", "disk.d88", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3.TXT"}, dir.path());
+    const ToolRun listed =
+        runToolUnicode(command, {"-l", "disk.d88", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3.TXT"},
+                       dir.path(), options);
     EXPECT_EQ(listed.status, 0) << listed.err;
 }
 

@@ -172,14 +172,48 @@ int random(void* buffer, std::size_t size)
     return fails(Call::kRandom) ? -1 : real().random(buffer, size);
 }
 
-constexpr SystemCalls kFailing = {stat,  identify, openToRead, openRandomDevice, createNew,
-                                  fstat, getFlags, setFlags,   readAt,           read,
-                                  write, close,    rename,     unlink,           random};
+int setTimes(int fd, std::int64_t seconds)
+{
+    return fails(Call::kSetTimes) ? -1 : real().setTimes(fd, seconds);
+}
+
+int renameNew(const SystemChar* from, const SystemChar* to)
+{
+    return fails(Call::kRenameNew) ? -1 : real().renameNew(from, to);
+}
+
+int link(const SystemChar* from, const SystemChar* to, bool follow)
+{
+    return fails(Call::kLink) ? -1 : real().link(from, to, follow);
+}
+
+int createUnnamed()
+{
+    return fails(Call::kCreateUnnamed) ? -1 : real().createUnnamed();
+}
+
+int linkDescriptor(int fd, const SystemChar* name)
+{
+    return fails(Call::kLinkDescriptor) ? -1 : real().linkDescriptor(fd, name);
+}
+
+int dup(int fd)
+{
+    return fails(Call::kDup) ? -1 : real().dup(fd);
+}
+
+constexpr SystemCalls kFailing = {stat,     identify,  openToRead, openRandomDevice, createNew,
+                                  fstat,    getFlags,  setFlags,   readAt,           read,
+                                  write,    close,     rename,     unlink,           random,
+                                  setTimes, renameNew, link,       createUnnamed,    linkDescriptor,
+                                  dup};
 
 constexpr const char* kNames[kCallKinds] = {
-    "stat",  "identify", "openToRead", "openRandomDevice", "createNew",
-    "fstat", "getFlags", "setFlags",   "readAt",           "read",
-    "write", "close",    "rename",     "unlink",           "random"};
+    "stat",     "identify",  "openToRead", "openRandomDevice", "createNew",
+    "fstat",    "getFlags",  "setFlags",   "readAt",           "read",
+    "write",    "close",     "rename",     "unlink",           "random",
+    "setTimes", "renameNew", "link",       "createUnnamed",    "linkDescriptor",
+    "dup"};
 
 }  // namespace
 

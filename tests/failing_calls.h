@@ -34,8 +34,14 @@ enum class Call {
     kRename,
     kUnlink,
     kRandom,
+    kSetTimes,
+    kRenameNew,
+    kLink,
+    kCreateUnnamed,
+    kLinkDescriptor,
+    kDup,
 };
-constexpr std::size_t kCallKinds = 15;
+constexpr std::size_t kCallKinds = 21;
 
 // The entry's name, as SystemCalls has it.
 const char* callName(Call call);

@@ -136,6 +136,12 @@ std::map<std::string, int> kindsOf(const CallCounts& counts)
         {Call::kRename, "rename"},
         {Call::kUnlink, "unlink"},
         {Call::kRandom, "getrandom"},
+        {Call::kSetTimes, "utimensat"},
+        {Call::kRenameNew, "renameat2"},
+        {Call::kLink, "link"},
+        {Call::kCreateUnnamed, "open"},
+        {Call::kLinkDescriptor, "linkat"},
+        {Call::kDup, "dup"},
     };
     std::map<std::string, int> byKind;
     for (const auto& [call, kind] : kinds) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,8 +222,9 @@ TEST(Survey, AFullSurveySaysSo)
     D88Image reader;
     ASSERT_TRUE(reader.open(dir.file("image.d88").c_str()));
     std::vector<std::uint64_t> words(surveyWords(4096));
-    // A survey holds a disk's file system too: too large for a stack.
-    static Survey small;
+    // On the heap: a survey is larger than a 32-bit Windows thread's stack.
+    const auto held = std::make_unique<Survey>();
+    Survey& small = *held;
     small.storage = words.data();
     small.storageWords = words.size();
     std::FILE* out = std::fopen(dir.file("out.txt").c_str(), "wb");

@@ -133,6 +133,7 @@ bool cutFile(D88Image& image, const CutEntry& entry, FileWriter& files, CutOutco
         outcome.state = outcome.got < entry.length ? CutState::kShort : CutState::kWhole;
         break;
     case Replaced::kNo:
+    case Replaced::kStood:
         outcome.state = CutState::kNotWritten;
         outcome.error = files.errorNumber();
         break;

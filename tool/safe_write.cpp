@@ -31,53 +31,53 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
 // message says it, and as the system takes it.
 char temporaryName[kTemporaryNameSize];
 SystemChar pendingName[kTemporaryNameSize];
-volatile std::sig_atomic_t pending;
 
-// The run ends with the signal, at the latest as the handler returns (the
-// signal is held while it runs), so nothing is left pending to clear.
-extern "C" void removePendingAndEnd(int number)
+// Where the temporary file stands. While it is being created or renamed
+// the handler cannot know whether it exists: a signal then is held in
+// `deferred` and the writer ends the run as soon as the call returns, so
+// that no call to the system is made per file to hold signals.
+enum : int { kNone = 0, kStands = 1, kBusy = 2 };
+volatile std::sig_atomic_t pending;
+volatile std::sig_atomic_t deferred;
+
+void removePending()
 {
-    if (pending != 0) {
+    if (pending == kStands) {
 #ifdef _WIN32
         _wunlink(pendingName);
 #else
         unlink(pendingName);
 #endif
     }
+}
+
+// Ends the run with the signal, the temporary file removed first; one
+// that comes while the file is busy is held for the writer to end it.
+extern "C" void removePendingAndEnd(int number)
+{
+    if (pending == kBusy) {
+        if (deferred == 0) {
+            deferred = number;
+        }
+        return;
+    }
+    removePending();
     std::signal(number, SIG_DFL);
     std::raise(number);
 }
 
-// Signals that would remove the temporary file wait while it is created or
-// renamed, so that `pending` always says whether it exists. Windows runs a
-// handler in a thread of its own and has nothing to hold.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-#ifndef _WIN32
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int number : kEndingSignals) {
-            sigaddset(&held, number);
-        }
-        sigprocmask(SIG_BLOCK, &held, &before);
-#endif
+// The call that made the file busy has returned: the temporary stands or
+// not, and a signal that came meanwhile ends the run now.
+void settle(int state)
+{
+    pending = state;
+    const int number = deferred;
+    if (number != 0) {
+        removePending();
+        std::signal(number, SIG_DFL);
+        std::raise(number);
     }
-#ifndef _WIN32
-    ~SignalsHeld()
-    {
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-    }
-#endif
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-#ifndef _WIN32
-private:
-    sigset_t before;
-#endif
-};
+}
 
 // The random device, where getrandom is refused (an older kernel, a
 // sandbox that answers ENOSYS) or missing.
@@ -158,6 +158,41 @@ bool removeFile(const SystemCalls& calls, const SystemChar* name)
     return calls.unlink(name) == 0 || errno == ENOENT;
 }
 
+// Renamed only where nothing stands under `to` (EEXIST where anything
+// does, a link that leads nowhere too), in one step where the system has
+// one. A file system without it takes a second link, which fails alike,
+// and then the first name is removed (`fromStays` where it cannot be);
+// one without links either is looked at and then renamed.
+bool renameNew(const SystemCalls& calls, const SystemChar* from, const SystemChar* to,
+               bool& fromStays)
+{
+    fromStays = false;
+    if (calls.renameNew(from, to) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
+        return false;
+    }
+    if (calls.link(from, to, false) == 0) {
+        fromStays = !removeFile(calls, from);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return false;
+    }
+    FileFacts facts{};
+    if (calls.identify(to, false, facts) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    // Only a name that is not there is renamed over: a look that failed
+    // otherwise says nothing of what stands.
+    if (errno != ENOENT) {
+        return false;
+    }
+    return calls.rename(from, to) == 0;
+}
+
 long processId()
 {
 #ifdef _WIN32
@@ -166,6 +201,72 @@ long processId()
     return static_cast<long>(getpid());
 #endif
 }
+
+// A file made whole with no name and then given its name, never
+// replacing one that stands: kRefused where the system cannot, so that the
+// file is written the other way.
+enum class Unnamed { kNamed, kStood, kFailed, kRefused };
+
+#ifndef _WIN32
+// Linux gives a file with no name (O_TMPFILE) its first name by a link,
+// which fails on a name that stands: no temporary name stands meanwhile
+// for a signal to leave, and nothing is replaced. The file is linked by its
+// descriptor, or where the system refuses that (before Linux 6.10, to all
+// but a privileged run) by its name in /proc, and `linkRefused` remembers.
+// Other systems have no such file and refuse it at once.
+Unnamed writeUnnamed(const SystemCalls& calls, const char* name, const std::uint8_t* data,
+                     std::size_t length, std::int64_t modified, bool& linkRefused, int& error)
+{
+    const int fd = calls.createUnnamed();
+    if (fd < 0) {
+        // A kernel or file system without it.
+        error = errno;
+        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? Unnamed::kRefused
+                                                                         : Unnamed::kFailed;
+    }
+    errno = 0;
+    bool written = writeAll(calls, fd, data, length);
+    error = written ? 0 : errno != 0 ? errno : ENOSPC;
+    // A date not set is not the file's fault: it is written all the same.
+    if (written && modified != kNoTime) {
+        calls.setTimes(fd, modified);
+    }
+    // What a close says of a full disk (a file system that writes only as
+    // the file is closed) is asked before the file has a name: a copy of
+    // the descriptor closed says it as the last close would.
+    const int copy = written ? calls.dup(fd) : -1;
+    if (written && (copy < 0 || calls.close(copy) != 0)) {
+        written = false;
+        error = errno;
+    }
+    Unnamed outcome = Unnamed::kFailed;
+    if (written) {
+        int linked = -1;
+        if (!linkRefused) {
+            linked = calls.linkDescriptor(fd, name);
+            linkRefused = linked != 0 && (errno == ENOENT || errno == EPERM || errno == ENOSYS);
+        }
+        if (linked != 0 && linkRefused) {
+            char self[32];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+            linked = calls.link(self, name, true);
+        }
+        error = linked == 0 ? 0 : errno;
+        outcome = linked == 0                      ? Unnamed::kNamed
+                  : errno == EEXIST                ? Unnamed::kStood
+                  : linkRefused && errno == ENOENT ? Unnamed::kRefused
+                                                   : Unnamed::kFailed;
+    }
+    calls.close(fd);
+    return outcome;
+}
+#else
+Unnamed writeUnnamed(const SystemCalls&, const char*, const std::uint8_t*, std::size_t,
+                     std::int64_t, bool&, int&)
+{
+    return Unnamed::kRefused;
+}
+#endif
 
 // Only a signal that would end the run is taken over: one the run was
 // started with ignored stays ignored, and one that a program running the
@@ -190,29 +291,57 @@ void FileWriter::nextPart(std::uint64_t& bits)
     bits = left > 0 ? pool[--left] : counted++;
 }
 
+namespace {
+
+// The part of `name` that begins its temporary file's name: at most
+// kTemporaryStem bytes, cut before a UTF-8 sequence rather than inside it,
+// so that the temporary file's name stays within what a file system takes
+// for a name however long the name is.
+int stemLength(const char* name)
+{
+    std::size_t length = 0;
+    while (length < kTemporaryStem && name[length] != '\0') {
+        ++length;
+    }
+    constexpr unsigned kContinuationMask = 0xC0;
+    constexpr unsigned kContinuation = 0x80;
+    while (length > 0 && name[length] != '\0' &&
+           (static_cast<unsigned char>(name[length]) & kContinuationMask) == kContinuation) {
+        --length;
+    }
+    return static_cast<int>(length);
+}
+
+}  // namespace
+
 // A new temporary file for `name`, its descriptor in `fd`; false when none
 // can be made. A name that stands already (planted, or another run's) is
 // passed over for another.
 bool FileWriter::createTemporary(const char* name, int& fd)
 {
+    if (pid < 0) {
+        pid = processId();
+    }
+    const int stem = stemLength(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // cppcheck-suppress unusedVariable ; it holds the signals while it lives
-        const SignalsHeld held;
         std::uint64_t bits{};
         nextPart(bits);
         // A negative count (an error) is past any room too.
-        const int used = std::snprintf(temporaryName, sizeof temporaryName, ".%s.%ld-%016llx.tmp",
-                                       name, processId(), static_cast<unsigned long long>(bits));
+        const int used = std::snprintf(temporaryName, sizeof temporaryName, ".%.*s.%ld-%016llx.tmp",
+                                       stem, name, pid, static_cast<unsigned long long>(bits));
         if (static_cast<std::size_t>(used) >= sizeof temporaryName ||
             !toSystem(temporaryName, pendingName)) {
             errno = ENAMETOOLONG;
             return false;
         }
+        pending = kBusy;
         fd = calls->createNew(pendingName);
+        const int created = errno;
+        settle(fd >= 0 ? kStands : kNone);
         if (fd >= 0) {
-            pending = 1;
             return true;
         }
+        errno = created;
         if (errno != EEXIST) {
             return false;
         }
@@ -240,7 +369,8 @@ void FileWriter::keep(const char* path)
 }
 
 Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::size_t length,
-                             char (&leftBehind)[kTemporaryNameSize])
+                             char (&leftBehind)[kTemporaryNameSize], Existing existing,
+                             std::int64_t modified)
 {
     leftBehind[0] = '\0';
     error = 0;
@@ -249,8 +379,18 @@ Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::si
         error = ENAMETOOLONG;
         return Replaced::kNo;
     }
-    if (isKept(*calls, kept, target)) {
+    // A name that is left as it stands cannot be the image replaced.
+    if (existing == Existing::kReplace && isKept(*calls, kept, target)) {
         return Replaced::kKeptFile;
+    }
+    if (existing == Existing::kLeave && !unnamedRefused) {
+        switch (writeUnnamed(*calls, name, data, length, modified, linkRefused, error)) {
+        case Unnamed::kNamed: return Replaced::kYes;
+        case Unnamed::kStood: return Replaced::kStood;
+        case Unnamed::kFailed: return Replaced::kNo;
+        case Unnamed::kRefused: unnamedRefused = true; break;
+        }
+        error = 0;
     }
     int fd = -1;
     if (!createTemporary(name, fd)) {
@@ -264,21 +404,36 @@ Replaced FileWriter::replace(const char* name, const std::uint8_t* data, std::si
     if (!written) {
         error = errno != 0 ? errno : ENOSPC;
     }
+    // A date not set is not the file's fault: it is written all the same.
+    if (written && modified != kNoTime) {
+        calls->setTimes(fd, modified);
+    }
     // A full disk often shows up only when the file is closed.
     if (calls->close(fd) != 0 && written) {
         written = false;
         error = errno;
     }
-    // cppcheck-suppress unusedVariable ; it holds the signals while it lives
-    const SignalsHeld held;
-    if (written && calls->rename(pendingName, target) != 0) {
-        written = false;
-        error = errno;
+    pending = kBusy;
+    bool stays = false;
+    if (written) {
+        const bool moved = existing == Existing::kReplace
+                               ? calls->rename(pendingName, target) == 0
+                               : renameNew(*calls, pendingName, target, stays);
+        if (!moved) {
+            written = false;
+            error = errno;
+        }
     }
-    if (!written && !removeFile(*calls, pendingName)) {
+    if (!written) {
+        stays = !removeFile(*calls, pendingName);
+    }
+    if (stays) {
         std::memcpy(leftBehind, temporaryName, sizeof leftBehind);
     }
-    pending = 0;
+    settle(kNone);
+    if (!written && existing == Existing::kLeave && error == EEXIST) {
+        return Replaced::kStood;
+    }
     return written ? Replaced::kYes : Replaced::kNo;
 }
 

@@ -2,7 +2,9 @@
 // name, created exclusively (so that no link, FIFO or device standing under
 // any name is opened or written through), and then renamed over the name.
 // A name holds the whole of what this run wrote, or what it held before.
-// A temporary file is named .NAME.PID-RANDOM.tmp: the process's ID and 16
+// A temporary file is named .STEM.PID-RANDOM.tmp, STEM the name's first
+// kTemporaryStem bytes (so that it is as short as a file system takes
+// whatever the name's length): the process's ID and 16
 // hex digits from the system's random source, so that no other user can
 // foresee it and stand something in its way. Where the system has no
 // random source to give (getrandom refused by a sandbox, no /dev/urandom),
@@ -19,6 +21,8 @@
 
 // Room for a temporary file's name, the terminator included.
 constexpr std::size_t kTemporaryNameSize = 512;
+// The most of a name that begins its temporary file's name.
+constexpr std::size_t kTemporaryStem = 32;
 
 // From now on every signal that would end the run and can be caught
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
@@ -36,6 +40,16 @@ enum class Replaced {
     kYes,       // the name holds what was written
     kNo,        // it could not be written (a full disk, a directory under the name...)
     kKeptFile,  // the name is the file keep() named
+    kStood,     // something stood under the name and was left (Existing::kLeave)
+};
+
+// A file's time left as the system sets it.
+constexpr std::int64_t kNoTime = INT64_MIN;
+
+// What becomes of a name that stands already.
+enum class Existing {
+    kReplace,  // replaced by what was written
+    kLeave,    // left (kStood), in the same step as the rename where the system allows
 };
 
 // What a file is, beside its names: the device and file numbers (on
@@ -65,8 +79,13 @@ public:
     // What cannot be written leaves nothing behind but, where the system
     // refuses to remove it (an append-only directory), its temporary file,
     // whose name is then in `leftBehind`; that is "" otherwise.
+    // Where the name stands already, it is replaced or left as `existing`
+    // says; a name left is never the image, so it is not looked at first.
+    // The file's modification and access times are `modified` (seconds
+    // since 1970 UTC) before it takes its name, unless that is kNoTime.
     Replaced replace(const char* name, const std::uint8_t* data, std::size_t length,
-                     char (&leftBehind)[kTemporaryNameSize]);
+                     char (&leftBehind)[kTemporaryNameSize], Existing existing = Existing::kReplace,
+                     std::int64_t modified = kNoTime);
 
     // The system's error number (errno) of the call that failed the last
     // replace that gave kNo; 0 after any other.
@@ -84,6 +103,11 @@ private:
     std::uint64_t pool[16]{};
     int left = 0;
     std::uint64_t counted = 0;
+    long pid = -1;  // asked of the system once
+    // What the system refused once, not asked again: a file with no name,
+    // and a link made by its descriptor.
+    bool unnamedRefused = false;
+    bool linkRefused = false;
     int error = 0;
 };
 
