@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "files/host_name.h"
 #include "files/text_codes.h"
@@ -111,12 +112,8 @@ public:
 
     bool any() const
     {
-        for (const Tally& tally : tallies) {
-            if (tally.sectors > 0) {
-                return true;
-            }
-        }
-        return false;
+        return std::any_of(std::begin(tallies), std::end(tallies),
+                           [](const Tally& tally) { return tally.sectors > 0; });
     }
 
     void say(FileSystem& fs, int entry) const

@@ -1,6 +1,8 @@
 #include "files/hubasic_fat.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace hubasic {
 
@@ -44,13 +46,12 @@ FileGeometry geometryOf(const Layout& layout)
 
 const Layout* layoutOf(const FileGeometry& geometry)
 {
-    for (const Layout& layout : kLayouts) {
-        if (layout.clusters == geometry.clusterCount &&
-            layout.sectorsPerTrack == geometry.sectorsPerTrack) {
-            return &layout;
-        }
-    }
-    return nullptr;
+    const Layout* found =
+        std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const Layout& layout) {
+            return layout.clusters == geometry.clusterCount &&
+                   layout.sectorsPerTrack == geometry.sectorsPerTrack;
+        });
+    return found != std::end(kLayouts) ? found : nullptr;
 }
 
 Place placeOf(const Layout& layout, int sector)

@@ -74,6 +74,7 @@ bool stepEntry(void* context, int cluster, int usedSectors)
     lister.directory[cluster] = walk.isDirectory;
     ++walk.clusters;
     for (int i = 0; i < usedSectors; ++i) {
+        // cppcheck-suppress redundantAssignment ; read on each pass, moved on after the loop
         const std::int64_t offset = walk.offset + std::int64_t{i} * kSectorSize;
         if (offset >= walk.limit) {
             break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "files/byte_fat.h"
 #include "files/host_name.h"
@@ -94,8 +95,6 @@ struct FatCopies {
 // The FAT: of its copies read whole, two at least that agree.
 bool readFat(DiskSectors& sectors, const Layout& layout, ByteFat& fat, FatCopies& found)
 {
-    int& agreeing = found.agreeing;
-    int& differs = found.differs;
     fat.clusterCount = layout.clusterCount;
     fat.clusterSectors = layout.clusterSectors;
     fat.lastBias = 0;
@@ -106,6 +105,8 @@ bool readFat(DiskSectors& sectors, const Layout& layout, ByteFat& fat, FatCopies
     }
     const auto size = static_cast<std::size_t>(layout.clusterCount);
     for (int chosen = 0; chosen < kFatCopies; ++chosen) {
+        int& agreeing = found.agreeing;
+        int& differs = found.differs;
         agreeing = 0;
         differs = -1;
         for (int i = 0; i < kFatCopies && good[chosen]; ++i) {
@@ -205,12 +206,11 @@ bool identifyAs(DiskSectors& sectors, const Layout& layout, FileSystem& out)
 
 const Layout* layoutOf(const FileSystem& fs)
 {
-    for (const Layout& layout : kLayouts) {
-        if (fs.type == FileSystemType::kN88Basic && fs.title == layout.title) {
-            return &layout;
-        }
-    }
-    return nullptr;
+    const Layout* found =
+        std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const Layout& layout) {
+            return fs.type == FileSystemType::kN88Basic && fs.title == layout.title;
+        });
+    return found != std::end(kLayouts) ? found : nullptr;
 }
 
 void typeOf(std::uint8_t attributes, FileEntry& file)
@@ -230,12 +230,8 @@ void typeOf(std::uint8_t attributes, FileEntry& file)
 bool identifyN88Basic(D88Image& image, FileSystem& out)
 {
     DiskSectors sectors(image);
-    for (const Layout& layout : kLayouts) {
-        if (identifyAs(sectors, layout, out)) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(kLayouts), std::end(kLayouts),
+                       [&](const Layout& layout) { return identifyAs(sectors, layout, out); });
 }
 
 bool listN88Basic(D88Image& image, FileSystem& fs)
