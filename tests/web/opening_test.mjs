@@ -251,8 +251,10 @@ inEachBrowser(async (t, { browser, name, options }) => {
 
 });
 
-test('page and module weigh at most 400 KB', () => {
+// The module holds the four file systems and code page 932's table for
+// the names of their files: about 415 KB in all.
+test('page and module weigh at most 512 KB', () => {
   const weight = fs.readdirSync(site).reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
   console.log(`# page and module: ${weight} bytes`);
-  assert.ok(weight <= 400 * 1024, `${weight} bytes`);
+  assert.ok(weight <= 512 * 1024, `${weight} bytes`);
 });
