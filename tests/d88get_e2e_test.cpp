@@ -182,6 +182,9 @@ const PathCase kPathCases[] = {
     {"NothingOnTheDisk", {"NOPE", "README.TXT"}, {"README.TXT"}, 2,
      "d88get: NOPE: no such file or directory on the disk\n"},
     {"AfterDashDash", {"--", "README.TXT"}, {"README.TXT"}, 0, ""},
+    // The whole disk, as a path of no name.
+    {"Dot", {"."}, {"DATA.BIN", "GAMES/BIG.DAT", "GAMES/RUN.BAS", "README.TXT"}, 0, ""},
+    {"Slash", {"/"}, {"DATA.BIN", "GAMES/BIG.DAT", "GAMES/RUN.BAS", "README.TXT"}, 0, ""},
 };
 // clang-format on
 
