@@ -6,6 +6,9 @@
 namespace {
 
 constexpr std::uint8_t kBootable = 0x01;
+// A date as ISO 8601 gives it, with room for the widest values the
+// fields' types hold (a record keeps two BCD digits of each) and the NUL.
+constexpr std::size_t kDateTextSize = sizeof "-32768--128--128T-128:-128:-128";
 
 void dateText(const FileDate& d, char* text, int size)
 {
@@ -29,7 +32,7 @@ void writeBootRecordText(std::FILE* out, const BootRecord& boot)
           boot.size == 1 ? "" : "s", static_cast<unsigned>(boot.loadAddress),
           static_cast<unsigned>(boot.execAddress), static_cast<int>(boot.startSector));
     if (boot.date.year >= 0) {
-        char text[32];
+        char text[kDateTextSize];
         dateText(boot.date, text, static_cast<int>(sizeof text));
         textf(out, ", %.10s %.8s", text, text + 11);
     }
@@ -63,7 +66,7 @@ void writeBootRecordJson(JsonWriter& json, const BootRecord& boot)
     json.field("execAddress", boot.execAddress);
     json.field("startSector", boot.startSector);
     if (boot.date.year >= 0) {
-        char text[32];
+        char text[kDateTextSize];
         dateText(boot.date, text, static_cast<int>(sizeof text));
         json.field("date", text);
     }

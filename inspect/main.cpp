@@ -59,23 +59,12 @@ int main(int argc, char* argv[])
         return 1;
     }
     // The program's one allocation: the survey's storage, in proportion to
-    // the image (4.25 bytes for each of its bytes, and one track's records), which no
-    // fixed size fits without taking the most a file can need from every
-    // small one. Fresh from the system, it holds zeros, and only the parts
-    // a survey uses become memory of the process. Positions past
-    // kMaxFilePosition are never read; where the system gives less than
-    // the image needs (a 32-bit process, a limit), half as much is asked
-    // for again, and the survey says where its room ends.
-    const std::int64_t used = std::min<std::int64_t>(image.fileSize(), kMaxFilePosition);
-    const std::size_t least = surveyWords(0);
-    std::size_t words = surveyWords(used);
-    survey.storage = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
-    while (survey.storage == nullptr && words / 2 >= least) {
-        words /= 2;
-        survey.storage = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
-    }
-    survey.storageWords = words;
-    if (survey.storage == nullptr) {
+    // the image (4.25 bytes for each of its bytes, and one track's
+    // records), which no fixed size fits without taking the most a file can
+    // need from every small one. Fresh from the system, it holds zeros, and
+    // only the parts a survey uses become memory of the process; it is kept
+    // until the process ends.
+    if (!takeSurveyStorage(survey, image.fileSize(), std::calloc)) {
         sayAboutFile("d88info", path, ENOMEM);
         return 1;
     }
@@ -90,6 +79,5 @@ int main(int argc, char* argv[])
         sayAboutFile("d88info", path, image.errorNumber());
         status = 1;
     }
-    std::free(survey.storage);
     return finishOutput("d88info", status, written);
 }

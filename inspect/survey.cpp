@@ -51,7 +51,7 @@ void sortTable(const D88Image& image, const FileSurvey& file, DiskSurvey& disk)
     disk.absentTracks = 0;
     for (int track = 0; track < kTrackCount; ++track) {
         TableEntry& entry = disk.entries[track];
-        entry = {image.trackOffset(track), EntryState::kTrack, -1};
+        entry = {image.trackOffset(track), EntryState::kTrack};
         if (track >= disk.tableEntries) {
             entry.state = EntryState::kNotATrack;
         } else if (entry.offset == 0 || disk.size >= kNegativeSize) {
@@ -109,13 +109,13 @@ void diskFindings(const FileSurvey& file, DiskSurvey& disk)
     if (disk.size >= kNegativeSize) {
         findings.add(FindingCode::kSizeNegative);
     }
-    if (disk.index != file.disks - 1 || disk.end == file.size || file.stoppedAtMax) {
+    if (disk.index != file.disks - 1 || file.stoppedAtMax) {
         return;
     }
     const std::int64_t over = file.size - disk.end;
     if (over > 0) {
         findings.add(FindingCode::kBytesAfter, {over});
-    } else {
+    } else if (over < 0) {
         findings.add(FindingCode::kPastEndOfFile, {-over});
     }
 }
@@ -145,6 +145,22 @@ void fileFindings(D88Image& image, FileSurvey& file)
 }
 
 }  // namespace
+
+bool takeSurveyStorage(Survey& survey, std::int64_t size,
+                       void* (*allocate)(std::size_t count, std::size_t size))
+{
+    // Positions past kMaxFilePosition are never read.
+    const std::size_t least = surveyWords(0);
+    std::size_t words = surveyWords(std::min(size, kMaxFilePosition));
+    void* storage = allocate(words, sizeof(std::uint64_t));
+    while (storage == nullptr && words > least) {
+        words = std::max(words / 2, least);
+        storage = allocate(words, sizeof(std::uint64_t));
+    }
+    survey.storage = static_cast<std::uint64_t*>(storage);
+    survey.storageWords = storage != nullptr ? words : 0;
+    return storage != nullptr;
+}
 
 void surveyFile(D88Image& image, FileSurvey& file)
 {

@@ -34,6 +34,15 @@ struct Survey {
     FileSystem files;
 };
 
+// Storage for a survey of an image of `size` bytes, from `allocate` (in
+// calloc's shape): the words surveyWords gives for the bytes a survey
+// reads, or, where fewer are given (a 32-bit process, a limit), half as
+// many again, down to what the smallest image needs; the survey then says
+// where its room ends. False, with none, when even that is refused. The
+// caller frees survey.storage.
+bool takeSurveyStorage(Survey& survey, std::int64_t size,
+                       void* (*allocate)(std::size_t count, std::size_t size));
+
 // The file, once it is open: its size, its disks, and whether it holds
 // more after the last disk the scan takes (which reads that disk's header).
 void surveyFile(D88Image& image, FileSurvey& file);

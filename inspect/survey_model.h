@@ -85,7 +85,7 @@ enum class EntryState {
 struct TableEntry {
     std::uint32_t offset;
     EntryState state;
-    int sameAs;  // kSameAs: the earlier track
+    int sameAs = -1;  // kSameAs: the earlier track
 };
 
 // Why there is no boot sector to show.

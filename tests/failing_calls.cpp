@@ -18,6 +18,7 @@ std::vector<CallFault> armed;
 CallCounts counts{};
 std::size_t readStep = 0;
 std::size_t writeStep = 0;
+std::size_t deviceStep = 0;
 std::int64_t readsFailFrom = -1;
 std::function<void()> atOpen;
 
@@ -132,7 +133,13 @@ std::int64_t read(int fd, void* dest, std::size_t size)
     if (fails(Call::kRead)) {
         return endsHere(Call::kRead) ? 0 : -1;
     }
-    return real().read(fd, dest, size);
+    const std::int64_t got =
+        real().read(fd, dest, deviceStep > 0 && size > deviceStep ? deviceStep : size);
+    if (got > 0) {
+        const auto* bytes = static_cast<const std::uint8_t*>(dest);
+        counts.given.insert(counts.given.end(), bytes, bytes + got);
+    }
+    return got;
 }
 
 std::int64_t write(int fd, const void* data, std::size_t size)
@@ -235,6 +242,7 @@ void arm(const std::vector<CallFault>& faults)
     counts.failed.assign(faults.size(), 0);
     readStep = 0;
     writeStep = 0;
+    deviceStep = 0;
     readsFailFrom = -1;
     atOpen = nullptr;
 }
@@ -247,6 +255,11 @@ void beforeNextOpen(std::function<void()> action)
 void shortenReads(std::size_t step)
 {
     readStep = step;
+}
+
+void shortenDeviceReads(std::size_t step)
+{
+    deviceStep = step;
 }
 
 void shortenWrites(std::size_t step)

@@ -64,6 +64,7 @@ struct CallCounts {
     std::array<int, kCallKinds> made;
     std::vector<int> failed;
     std::int64_t bytesRead;  // what the calls of readAt gave
+    std::vector<std::uint8_t> given;  // the bytes the calls of read gave
 
     int of(Call call) const { return made[static_cast<std::size_t>(call)]; }
 };
@@ -77,6 +78,9 @@ const CallCounts& callCounts();
 // asked); one at `from` or past it fails with EIO (-1: none does). arm()
 // sets both back.
 void shortenReads(std::size_t step);
+// Each read (of the random device) gives at most `step` bytes (0: as many
+// as asked).
+void shortenDeviceReads(std::size_t step);
 // Each write takes at most `step` bytes (0: as many as given).
 void shortenWrites(std::size_t step);
 void failReadsFrom(std::int64_t from);

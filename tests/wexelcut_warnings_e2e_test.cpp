@@ -110,13 +110,17 @@ INSTANTIATE_TEST_SUITE_P(Wexelcut, StoredWithError, testing::ValuesIn(kStoredCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A sector past where a run broke off was not cut: no word of how it is
-// stored. The one before it was.
+// stored, nor of the sectors the file before it was cut from at the same
+// places of its run (PAGE01's R 11 and R 12), which are said once, for
+// PAGE01. The one before it was.
 TEST(StoredWithError, OnlyTheSectorsRead)
 {
     TempDir dir;
     const std::string cwd = dir.file("run");
     std::filesystem::create_directory(cwd);
     Disk disk = wexelDisk();
+    disk.tracks[2][10].status = 0xC0;
+    disk.tracks[2][11].status = 0xC0;
     disk.tracks[10][9].status = 0xB0;
     disk.tracks[10][11].status = 0xB0;
     disk.tracks[10].erase(disk.tracks[10].begin() + 10);
@@ -124,7 +128,9 @@ TEST(StoredWithError, OnlyTheSectorsRead)
     const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
-              command.text(withStatus("PAGE02", 5, 0, 10, "B0") + readOnly("PAGE02", 9728, 2560)));
+              command.text(withStatus("PAGE01", 1, 0, 11, "C0") +
+                           withStatus("PAGE01", 1, 0, 12, "C0") +
+                           withStatus("PAGE02", 5, 0, 10, "B0") + readOnly("PAGE02", 9728, 2560)));
 }
 
 // In a UTF-8 locale, in UTF-8.

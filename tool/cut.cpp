@@ -34,7 +34,8 @@ constexpr CutEntry kCutTable[] = {
 };
 // clang-format on
 
-// Every row's run fits the data buffer, and its sectors the outcome.
+// Every row's run fits the data buffer, and its sectors the outcome; each
+// row is whole sectors, so that a sector counts as read when all of it was.
 template <int Rows>
 constexpr bool rowsFit(const CutEntry (&table)[Rows])
 {
@@ -43,13 +44,13 @@ constexpr bool rowsFit(const CutEntry (&table)[Rows])
                   "the outcome outgrows the buffer");
     for (const CutEntry& row : table) {
         // cppcheck-suppress useStlAlgorithm ; std::any_of is constexpr only from C++20
-        if (row.length < 0 || row.length > kRoom) {
+        if (row.length < 0 || row.length > kRoom || row.length % kCutSectorSize != 0) {
             return false;
         }
     }
     return true;
 }
-static_assert(rowsFit(kCutTable), "a row of the cut table overruns the data buffer");
+static_assert(rowsFit(kCutTable), "a row of the cut table overruns the data buffer or ends inside a sector");
 
 // The deleted-data mark of a sector header's byte 0x07.
 constexpr std::uint8_t kDeletedDataMark = 0x10;
@@ -100,14 +101,12 @@ bool cutFile(D88Image& image, const CutEntry& entry, FileWriter& files, CutOutco
     outcome.got = image.readSectors(start.track, start.c, start.h, start.r, start.n, dataBuffer,
                                     entry.length, runMarks);
 
-    // The sectors the run steps to; a sector counts as read when every
-    // byte the run wanted of it was.
+    // The sectors the run steps to, and whether each was read whole.
     outcome.sectorCount = 0;
     RunSector at = start;
     for (int from = 0; from < entry.length && outcome.sectorCount < kMaxRunSectors;
          from += kCutSectorSize) {
-        const int to = from + kCutSectorSize < entry.length ? from + kCutSectorSize : entry.length;
-        const bool read = outcome.got >= to;
+        const bool read = outcome.got >= from + kCutSectorSize;
         const StoredMarks& marks = runMarks[outcome.sectorCount];
         outcome.sectors[outcome.sectorCount++] = {at, read, read ? marks.status : std::uint8_t{},
                                                   read && marks.deleted == kDeletedDataMark};

@@ -197,9 +197,10 @@ EMSCRIPTEN_KEEPALIVE int surveyJson(const char* path, const char* json, int disk
     const bool opened = image.open(path);
     // The survey's storage, in proportion to the image, for this survey
     // only: the module's memory grows with the largest image shown.
-    const std::size_t words = opened ? surveyWords(image.fileSize()) : 0;
-    survey.storage = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
-    survey.storageWords = survey.storage != nullptr ? words : 0;
+    // Without it, the tracks' records are not listed.
+    if (opened) {
+        takeSurveyStorage(survey, image.fileSize(), std::calloc);
+    }
     if (opened) {
         writeJsonPart(out, image, "image.d88", survey, disk < 0 ? kAllDisks : disk, disk >= 0);
     }
