@@ -24,17 +24,18 @@ bool reorders(const unsigned char* p, int length)
 int keptLength(const unsigned char* p, ShownAs as)
 {
     const unsigned char c = p[0];
-    if (c < 0x20 || c == 0x7F) {
+    if (c < 0x20) {
         return 0;
     }
     if (as == ShownAs::kQuoted) {
         return c < 0x7F && c != '"' && c != '\\' ? 1 : 0;
     }
-    // A byte outside UTF-8 is no text; the C1 controls (U+0080 to U+009F)
-    // and the bidirectional ones are text no terminal shows as such.
+    // DEL and a byte outside UTF-8 (a length of 0) are no text; the C1
+    // controls (U+0080 to U+009F) and the bidirectional ones are text no
+    // terminal shows as such.
     const int length = utf8Length(p);
     const bool c1InUtf8 = c == 0xC2 && length == 2 && p[1] <= 0x9F;
-    return length == 0 || c1InUtf8 || reorders(p, length) ? 0 : length;
+    return c == 0x7F || c1InUtf8 || reorders(p, length) ? 0 : length;
 }
 
 // An escape is \xNN: four bytes.

@@ -17,13 +17,9 @@ struct Words {
     char text[kFindingWordsSize];
 };
 
-// A count with commas between its thousands: 1,234,567.
+// A count (never negative) with commas between its thousands: 1,234,567.
 void withCommas(std::FILE* out, long long value)
 {
-    if (value < 0) {
-        textc(out, '-');
-        value = -value;
-    }
     if (value >= 1000) {
         withCommas(out, value / 1000);
         textf(out, ",%03lld", value % 1000);

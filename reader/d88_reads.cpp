@@ -132,14 +132,14 @@ std::size_t D88Image::fetch(std::int64_t offset, char* dest, std::size_t size)
 // to its end tell how far.
 std::size_t D88Image::heldAt(std::int64_t offset, std::size_t size)
 {
-    char byte{};
-    if (readAt(offset + static_cast<std::int64_t>(size) - 1, &byte, 1) == 1) {
+    char byte[1];
+    if (readAt(offset + static_cast<std::int64_t>(size) - 1, byte, sizeof byte) == sizeof byte) {
         return size;
     }
     std::size_t held{};
     while (held != size) {
         const std::int64_t at = offset + static_cast<std::int64_t>(held);
-        if (readAt(at, &byte, 1) == 0) {
+        if (readAt(at, byte, sizeof byte) == 0) {
             break;
         }
         // That byte is in a window now, with whatever follows it there.
