@@ -51,15 +51,8 @@ void writeBootRecordJson(JsonWriter& json, const BootRecord& boot)
     json.flag("bootable", boot.flag == kBootable);
     json.key("name");
     json.utf8(boot.name);
-    char hex[2 * kBootNameSize + 1];
-    static const char kHex[] = "0123456789abcdef";
-    char* at = hex;
-    for (const std::uint8_t byte : boot.stored) {
-        *at++ = kHex[byte >> 4];
-        *at++ = kHex[byte & 15];
-    }
-    *at = '\0';
-    json.field("nameBytes", hex);
+    json.key("nameBytes");
+    json.hex(boot.stored, sizeof boot.stored);
     json.field("password", boot.password);
     json.field("size", boot.size);
     json.field("loadAddress", boot.loadAddress);

@@ -1,5 +1,6 @@
 #include "inspect/files_listing.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cli/shown.h"
@@ -161,26 +162,13 @@ void findingList(JsonWriter& json, const char* key, const Finding* items, int co
     json.close(']');
 }
 
-void hex(JsonWriter& json, const std::uint8_t* bytes, int count)
-{
-    char text[2 * kStoredNameSize + 1];
-    static const char kHex[] = "0123456789abcdef";
-    std::size_t at = 0;
-    for (int i = 0; i < count; ++i) {
-        text[at++] = kHex[bytes[i] >> 4];
-        text[at++] = kHex[bytes[i] & 15];
-    }
-    text[at] = '\0';
-    json.string(text);
-}
-
 void entryJson(JsonWriter& json, const FileSystem& fs, const FileEntry& e)
 {
     json.open('{');
     json.key("name");
     json.utf8(entryName(fs, e));
     json.key("nameBytes");
-    hex(json, e.stored, e.storedSize < kStoredNameSize ? e.storedSize : kStoredNameSize);
+    json.hex(e.stored, std::min<std::size_t>(e.storedSize, sizeof e.stored));
     json.key("path");
     json.utf8(entryPath(fs, e));
     json.key("parent");

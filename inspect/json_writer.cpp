@@ -4,9 +4,9 @@
 
 #include "cli/utf8.h"
 
-JsonWriter::JsonWriter(std::FILE* out) : file(out), buffer(nullptr), size(0) {}
+JsonWriter::JsonWriter(std::FILE* out) : file(out) {}
 
-JsonWriter::JsonWriter(char* dest, std::size_t room) : file(nullptr), buffer(dest), size(room)
+JsonWriter::JsonWriter(char* dest, std::size_t room) : buffer(dest), size(room)
 {
     if (room > 0) {
         dest[0] = '\0';
@@ -72,6 +72,18 @@ void JsonWriter::null()
 {
     separate();
     put("null", 4);
+}
+
+void JsonWriter::hex(const std::uint8_t* bytes, std::size_t count)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    separate();
+    put('"');
+    for (std::size_t i = 0; i < count; ++i) {
+        const char pair[] = {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
+        put(pair, sizeof pair);
+    }
+    put('"');
 }
 
 void JsonWriter::string(const char* text)

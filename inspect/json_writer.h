@@ -5,6 +5,7 @@
 #define WEXELCUT_INSPECT_JSON_WRITER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class JsonWriter {
@@ -38,6 +39,8 @@ public:
     // holds those, so the bytes can be had back.
     void utf8(const char* text);
     void path(const char* text) { utf8(text); }
+    // Bytes as a string of two lower-case hex digits each.
+    void hex(const std::uint8_t* bytes, std::size_t count);
     // Ends the document's line.
     void endLine() { put('\n'); }
 
@@ -64,9 +67,9 @@ private:
     void put(const char* bytes, std::size_t count);
     void putCode(unsigned code);
 
-    std::FILE* const file;
-    char* const buffer;
-    const std::size_t size;
+    std::FILE* const file = nullptr;
+    char* const buffer = nullptr;
+    const std::size_t size = 0;
     std::size_t used = 0;
     bool full = false;
 

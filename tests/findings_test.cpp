@@ -201,6 +201,10 @@ TEST(Findings, WordsAreCutToTheRoom)
     EXPECT_EQ(renderFinding(finding, Language::kEnglish, words, 10), 9);
     EXPECT_STREQ(words, "status 0x");
     EXPECT_EQ(words[10], 'x');
+    // No room: not even the terminator.
+    std::memset(words, 'x', sizeof words);
+    EXPECT_EQ(renderFinding(finding, Language::kEnglish, words, 0), 0);
+    EXPECT_EQ(words[0], 'x');
 }
 
 // Findings of records with the same code and values share a key; any
