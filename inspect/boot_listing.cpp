@@ -1,20 +1,12 @@
 #include "inspect/boot_listing.h"
 
 #include "cli/shown.h"
+#include "inspect/files_listing.h"
 #include "inspect/text_out.h"
 
 namespace {
 
 constexpr std::uint8_t kBootable = 0x01;
-// A date as ISO 8601 gives it, with room for the widest values the
-// fields' types hold (a record keeps two BCD digits of each) and the NUL.
-constexpr std::size_t kDateTextSize = sizeof "-32768--128--128T-128:-128:-128";
-
-void dateText(const FileDate& d, char* text, int size)
-{
-    std::snprintf(text, static_cast<std::size_t>(size), "%04d-%02d-%02dT%02d:%02d:%02d", d.year,
-                  d.month, d.day, d.hour, d.minute, d.second);
-}
 
 }  // namespace
 
@@ -31,11 +23,7 @@ void writeBootRecordText(std::FILE* out, const BootRecord& boot)
           boot.flag, boot.flag == kBootable ? " bootable" : "", static_cast<int>(boot.size),
           boot.size == 1 ? "" : "s", static_cast<unsigned>(boot.loadAddress),
           static_cast<unsigned>(boot.execAddress), static_cast<int>(boot.startSector));
-    if (boot.date.year >= 0) {
-        char text[kDateTextSize];
-        dateText(boot.date, text, static_cast<int>(sizeof text));
-        textf(out, ", %.10s %.8s", text, text + 11);
-    }
+    writeDateText(out, boot.date);
     textc(out, '\n');
 }
 
@@ -58,10 +46,6 @@ void writeBootRecordJson(JsonWriter& json, const BootRecord& boot)
     json.field("loadAddress", boot.loadAddress);
     json.field("execAddress", boot.execAddress);
     json.field("startSector", boot.startSector);
-    if (boot.date.year >= 0) {
-        char text[kDateTextSize];
-        dateText(boot.date, text, static_cast<int>(sizeof text));
-        json.field("date", text);
-    }
+    writeDateField(json, boot.date);
     json.close('}');
 }

@@ -61,12 +61,44 @@ const FlagName kFlagNames[] = {
     {kFlagArchive, "archive"},   {kFlagVolumeLabel, "volumeLabel"}, {kFlagProtected, "protected"},
 };
 
-bool hasDate(const FileDate& d)
-{
-    return d.year >= 0;
-}
+// A file's date as ISO 8601 has it: "1986-01-02T03:04:05", or the day
+// alone ("1986-01-02") where the system keeps no time; "" for no date.
+// The room is that of the widest values the fields' types hold.
+struct DateText {
+    explicit DateText(const FileDate& d) : text(), timed(d.year >= 0 && d.hour >= 0)
+    {
+        if (timed) {
+            std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month,
+                          d.day, d.hour, d.minute, d.second);
+        } else if (d.year >= 0) {
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+        }
+    }
+    char text[sizeof "-32768--128--128T-128:-128:-128"];
+    bool timed;  // text + kDayLength is 'T' and the time
+};
+constexpr int kDayLength = 10;
 
 }  // namespace
+
+void writeDateField(JsonWriter& json, const FileDate& date)
+{
+    const DateText said(date);
+    if (said.text[0] != '\0') {
+        json.field("date", said.text);
+    }
+}
+
+void writeDateText(std::FILE* out, const FileDate& date)
+{
+    const DateText said(date);
+    if (said.text[0] != '\0') {
+        textf(out, ", %.*s", kDayLength, said.text);
+    }
+    if (said.timed) {
+        textf(out, " %s", said.text + kDayLength + 1);
+    }
+}
 
 void writeFilesText(std::FILE* out, const FileSystem& fs)
 {
@@ -114,13 +146,7 @@ void writeFilesText(std::FILE* out, const FileSystem& fs)
         if (e.execAddress >= 0) {
             textf(out, ", exec 0x%04x", static_cast<unsigned>(e.execAddress));
         }
-        const FileDate& d = e.date;
-        if (hasDate(d)) {
-            textf(out, ", %04d-%02d-%02d", d.year, d.month, d.day);
-            if (d.hour >= 0) {
-                textf(out, " %02d:%02d:%02d", d.hour, d.minute, d.second);
-            }
-        }
+        writeDateText(out, e.date);
         if (!e.complete && !e.deleted) {
             texts(out, ", incomplete");
         }
@@ -195,17 +221,7 @@ void entryJson(JsonWriter& json, const FileSystem& fs, const FileEntry& e)
     if (e.execAddress >= 0) {
         json.field("execAddress", e.execAddress);
     }
-    const FileDate& d = e.date;
-    if (hasDate(d)) {
-        char text[64];
-        if (d.hour >= 0) {
-            std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month,
-                          d.day, d.hour, d.minute, d.second);
-        } else {
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-        }
-        json.field("date", text);
-    }
+    writeDateField(json, e.date);
     json.key("findings");
     json.open('[');
     for (int k = 0; k < e.findingCount; ++k) {

@@ -10,6 +10,12 @@
 #include "files/file_system.h"
 #include "inspect/json_writer.h"
 
+// ", 1986-01-02 03:04:05", or the day alone, after a line's other facts;
+// nothing for no date.
+void writeDateText(std::FILE* out, const FileDate& date);
+// "date": its text, or nothing for no date.
+void writeDateField(JsonWriter& json, const FileDate& date);
+
 // The lines of a recognised file system; nothing for none.
 void writeFilesText(std::FILE* out, const FileSystem& fs);
 

@@ -65,7 +65,10 @@ struct LineCase {
     const char* line;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BootLine : public testing::TestWithParam<LineCase> {};
 

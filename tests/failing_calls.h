@@ -63,7 +63,7 @@ struct CallFault {
 struct CallCounts {
     std::array<int, kCallKinds> made;
     std::vector<int> failed;
-    std::int64_t bytesRead;  // what the calls of readAt gave
+    std::int64_t bytesRead;           // what the calls of readAt gave
     std::vector<std::uint8_t> given;  // the bytes the calls of read gave
 
     int of(Call call) const { return made[static_cast<std::size_t>(call)]; }

@@ -152,13 +152,14 @@ TEST_P(FilesCounts, FirstLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Model, FilesCounts,
-    testing::Values(CountsCase{"Nothing", 0, 0, 0, "  files: FAT12 2DD, 0 files, 0 bytes free\n"},
-                    CountsCase{"OneFile", 1, 0, 999, "  files: FAT12 2DD, 1 file, 999 bytes free\n"},
-                    CountsCase{"Thousand", 2, 2, 1000,
-                               "  files: FAT12 2DD, 2 files, 2 directories, 1,000 bytes free\n"},
-                    CountsCase{"Millions", 0, 0, 1002003,
-                               "  files: FAT12 2DD, 0 files, 1,002,003 bytes free\n"},
-                    CountsCase{"FreeNotKnown", 1, 1, -1, "  files: FAT12 2DD, 1 file, 1 directory\n"}),
+    testing::Values(
+        CountsCase{"Nothing", 0, 0, 0, "  files: FAT12 2DD, 0 files, 0 bytes free\n"},
+        CountsCase{"OneFile", 1, 0, 999, "  files: FAT12 2DD, 1 file, 999 bytes free\n"},
+        CountsCase{"Thousand", 2, 2, 1000,
+                   "  files: FAT12 2DD, 2 files, 2 directories, 1,000 bytes free\n"},
+        CountsCase{"Millions", 0, 0, 1002003,
+                   "  files: FAT12 2DD, 0 files, 1,002,003 bytes free\n"},
+        CountsCase{"FreeNotKnown", 1, 1, -1, "  files: FAT12 2DD, 1 file, 1 directory\n"}),
     [](const testing::TestParamInfo<CountsCase>& info) { return info.param.name; });
 
 TEST(FilesText, NoSystemIsNoLine)
@@ -175,11 +176,12 @@ TEST(FilesText, TheSystemsFindingsBeforeItsEntries)
     const int a = addFileEntry(*fs, entry("BIN", 3), "A.BIN");
     addFileFinding(*fs, a, FindingCode::kChainLoops, {7});
     addFileFinding(*fs, -1, FindingCode::kFatCopyDiffers, {2, 3});
-    EXPECT_EQ(textOf(*fs), "  files: FAT12 2DD, 1 file, 0 bytes free\n"
-                           "  files: FAT copy 2 differs from the first in 3 entries: the first is "
-                           "read\n"
-                           "  file A.BIN: BIN, 3 bytes\n"
-                           "  file A.BIN: its chain comes back to cluster 7: it ends there\n");
+    EXPECT_EQ(textOf(*fs),
+              "  files: FAT12 2DD, 1 file, 0 bytes free\n"
+              "  files: FAT copy 2 differs from the first in 3 entries: the first is "
+              "read\n"
+              "  file A.BIN: BIN, 3 bytes\n"
+              "  file A.BIN: its chain comes back to cluster 7: it ends there\n");
 }
 
 TEST(FilesJson, SaysEveryKindOfEntry)
@@ -195,8 +197,10 @@ TEST(FilesJson, SaysEveryKindOfEntry)
     ASSERT_EQ(json.substr(0, head.size()), head) << json;
     const std::string files = json.substr(head.size());
     const std::string games =
-        "{\"name\":\"GAMES\",\"nameBytes\":\"\",\"path\":\"GAMES\",\"parent\":-1,\"directory\":true,"
-        "\"deleted\":false,\"type\":\"DIR\",\"size\":0,\"sizeFrom\":\"directory\",\"complete\":true,"
+        "{\"name\":\"GAMES\",\"nameBytes\":\"\",\"path\":\"GAMES\",\"parent\":-1,\"directory\":"
+        "true,"
+        "\"deleted\":false,\"type\":\"DIR\",\"size\":0,\"sizeFrom\":\"directory\",\"complete\":"
+        "true,"
         "\"attributes\":0,\"flags\":[],\"first\":-1,\"date\":\"1990-12-31T23:59:58\","
         "\"findings\":[]}";
     const std::string a =
@@ -205,7 +209,8 @@ TEST(FilesJson, SaysEveryKindOfEntry)
         "\"directory\",\"complete\":true,\"attributes\":0,\"flags\":[],\"first\":-1,"
         "\"loadAddress\":0,\"execAddress\":4660,\"findings\":[]}";
     const std::string b =
-        "{\"name\":\"B.TXT\",\"nameBytes\":\"\",\"path\":\"B.TXT\",\"parent\":-1,\"directory\":false,"
+        "{\"name\":\"B.TXT\",\"nameBytes\":\"\",\"path\":\"B.TXT\",\"parent\":-1,\"directory\":"
+        "false,"
         "\"deleted\":false,\"type\":\"TXT\",\"size\":1000,\"sizeFrom\":\"sectors\",\"complete\":"
         "false,\"attributes\":39,\"flags\":[\"readOnly\",\"hidden\",\"system\",\"archive\","
         "\"protected\"],\"first\":-1,\"date\":\"0000-01-02\",\"findings\":[{\"code\":"
@@ -214,8 +219,10 @@ TEST(FilesJson, SaysEveryKindOfEntry)
         "missing from the image: 512 bytes given as zeros, the first at offset 512\",\"params\":"
         "{\"sectors\":1,\"bytes\":512,\"offset\":512}}]}";
     const std::string c =
-        "{\"name\":\"C.BAS\",\"nameBytes\":\"\",\"path\":\"C.BAS\",\"parent\":-1,\"directory\":false,"
-        "\"deleted\":true,\"type\":\"BAS\",\"size\":2,\"sizeFrom\":\"directory\",\"complete\":false,"
+        "{\"name\":\"C.BAS\",\"nameBytes\":\"\",\"path\":\"C.BAS\",\"parent\":-1,\"directory\":"
+        "false,"
+        "\"deleted\":true,\"type\":\"BAS\",\"size\":2,\"sizeFrom\":\"directory\",\"complete\":"
+        "false,"
         "\"attributes\":0,\"flags\":[],\"first\":-1,\"findings\":[]}";
     const std::string label =
         "{\"name\":\"DISK\",\"nameBytes\":\"\",\"path\":\"DISK\",\"parent\":-1,\"directory\":false,"

@@ -127,10 +127,10 @@ TEST(StoredWithError, OnlyTheSectorsRead)
     writeFile(dir.file("image.d88"), disk.bytes());
     const ToolRun run = runTool(command, {dir.file("image.d88")}, cwd);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              command.text(withStatus("PAGE01", 1, 0, 11, "C0") +
-                           withStatus("PAGE01", 1, 0, 12, "C0") +
-                           withStatus("PAGE02", 5, 0, 10, "B0") + readOnly("PAGE02", 9728, 2560)));
+    EXPECT_EQ(
+        run.err,
+        command.text(withStatus("PAGE01", 1, 0, 11, "C0") + withStatus("PAGE01", 1, 0, 12, "C0") +
+                     withStatus("PAGE02", 5, 0, 10, "B0") + readOnly("PAGE02", 9728, 2560)));
 }
 
 // In a UTF-8 locale, in UTF-8.

@@ -50,7 +50,8 @@ constexpr bool rowsFit(const CutEntry (&table)[Rows])
     }
     return true;
 }
-static_assert(rowsFit(kCutTable), "a row of the cut table overruns the data buffer or ends inside a sector");
+static_assert(rowsFit(kCutTable),
+              "a row of the cut table overruns the data buffer or ends inside a sector");
 
 // The deleted-data mark of a sector header's byte 0x07.
 constexpr std::uint8_t kDeletedDataMark = 0x10;
