@@ -167,10 +167,11 @@ void surveyFile(D88Image& image, FileSurvey& file)
     file.size = image.fileSize();
     file.disks = image.diskCount();
     file.stoppedAtMax = false;
-    file.bytesAfterMax = 0;
     file.repeatFrom = -1;
-    for (int index = 0; index < file.disks; ++index) {
-        // A header that cannot be read is said as such, where it lies.
+    // Whether each disk after the first ends in the file, for the entries
+    // of the disk before it; a header that cannot be read is said as such,
+    // where it lies.
+    for (int index = 1; index < file.disks; ++index) {
         file.endsInFile[index] =
             !image.selectDisk(index) || image.diskStart() + image.diskSizeField() <= file.size;
     }

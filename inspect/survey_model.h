@@ -108,9 +108,9 @@ struct FileSurvey {
     // disk header, so the first disk's size must be one a disk can have
     // and not far past the file's. When not, its findings say why.
     bool isImage;
-    // Whether each disk ends within the file (its offset and size): a
-    // "disk" that runs past the end of the file is no disk an earlier
-    // one's entries can point at.
+    // Whether each disk after the first ends within the file (its offset
+    // and size): a "disk" that runs past the end of the file is no disk an
+    // earlier one's entries can point at.
     bool endsInFile[kMaxDisks];
     Findings findings;
 };
