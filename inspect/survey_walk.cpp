@@ -256,7 +256,7 @@ std::size_t surveyWords(std::int64_t size)
     return layoutFor(size).words;
 }
 
-bool SurveyState::prepare(std::uint64_t* words, std::size_t count, std::int64_t size,
+void SurveyState::prepare(std::uint64_t* words, std::size_t count, std::int64_t size,
                           TrackSurvey& track)
 {
     walkCount = 0;
@@ -271,7 +271,7 @@ bool SurveyState::prepare(std::uint64_t* words, std::size_t count, std::int64_t 
         listedRoom = listedCount = 0;
         covered = 0;
         track.capacity = 0;
-        return false;
+        return;
     }
     blocks = reinterpret_cast<std::uint32_t*>(words);
     blockCount = l.blocks;
@@ -288,7 +288,6 @@ bool SurveyState::prepare(std::uint64_t* words, std::size_t count, std::int64_t 
     track.listedPlaces = reinterpret_cast<std::uint16_t*>(words + l.placesAt);
     track.runs = reinterpret_cast<SharedRun*>(words + l.runsAt);
     track.recordOrder = words + l.orderAt;
-    return true;
 }
 
 void surveyTrack(D88Image& image, const DiskSurvey& disk, int track, SurveyState& state,

@@ -58,10 +58,11 @@ struct SurveyState {
     Walk walks[kMaxWalks];
     int walkCount = 0;
 
-    // Carves the words for a file of `size` bytes, or as many as they
-    // hold room for, and forgets every walk; the track's storage is set
-    // too. False when they hold no room at all.
-    bool prepare(std::uint64_t* words, std::size_t count, std::int64_t size, TrackSurvey& track);
+    // Carves the words for a file of `size` bytes, or for as many of its
+    // first bytes as they hold room for (covered), and forgets every walk;
+    // the track's storage is set too. Without room at all, nothing is
+    // covered and a track holds no record.
+    void prepare(std::uint64_t* words, std::size_t count, std::int64_t size, TrackSurvey& track);
 
     std::uint32_t* blocks = nullptr;  // a header's first index + 1, per block
     std::uint32_t blockCount = 0;

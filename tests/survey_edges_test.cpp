@@ -119,6 +119,24 @@ TEST(SurveyEdges, NoStorageListsNoRecord)
     survey.storage = nullptr;
     const std::string text = listing();
     EXPECT_NE(text.find("the survey lists 0 records of a file at most"), std::string::npos) << text;
+    EXPECT_EQ(survey.walks.covered, 0);
+}
+
+// Storage for a quarter of the file covers its first quarter exactly: the
+// survey asks the room of half the file, then of a quarter.
+TEST(SurveyEdges, StorageForAQuarterCoversAQuarter)
+{
+    const Bytes bytes = wexelDisk().bytes();
+    ASSERT_EQ(bytes.size() % 4, 0u);
+    const auto quarter = static_cast<std::int64_t>(bytes.size() / 4);
+    std::vector<std::uint64_t> words(surveyWords(quarter));
+    static Survey survey;
+    survey.walks.prepare(words.data(), words.size(), static_cast<std::int64_t>(bytes.size()),
+                         survey.track);
+    EXPECT_EQ(survey.walks.covered, quarter);
+    survey.walks.prepare(words.data(), words.size() - 1, static_cast<std::int64_t>(bytes.size()),
+                         survey.track);
+    EXPECT_EQ(survey.walks.covered, quarter / 2);
 }
 
 // The page's overview of a disk, without its tracks, walks none of them:

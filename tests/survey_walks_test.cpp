@@ -37,6 +37,28 @@ TEST(Walks, AnEntryIntoAnotherTrackListsWhatFollows)
         << text;
 }
 
+// A run's records keep their IDs in the walk that reads them again: the
+// walk's own record with the ID of one in its run is that ID twice. Track
+// 2 is C 1 H 1 here, as track 3 is, and track 3's first own record R 9.
+TEST(Walks, ARunsRecordsKeepTheirIds)
+{
+    Disk disk;
+    for (int track = 0; track < 4; ++track) {
+        disk.tracks[track] = plainTrack(track);
+    }
+    for (Sector& sector : disk.tracks[2]) {
+        sector.h = 1;
+    }
+    disk.tracks[3][0].r = 9;
+    const std::uint32_t record = 16 + 256;
+    disk.trackOffsets[3] = 0x2B0 + 2 * 16 * record + 8 * record;
+    const std::string text = textOf(disk.bytes());
+    EXPECT_NE(text.find("  track   3 sector  9 (C 1 H 1 R 9 N 1): same ID as sector 1; only the "
+                        "first can be read\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(Walks, HeadersAByteApartAreEachListed)
 {
     const Bytes bytes = headersAByteApart();
