@@ -43,6 +43,28 @@ TEST(SurveyEdges, ARepeatOfTheFirstRecordsIdIsSaid)
     EXPECT_EQ(text.find("sector  3 (C 0 H 0 R 8"), std::string::npos) << text;
 }
 
+// A repeat is the track's own: track 0's R 5 R 5 makes its second record
+// a repeat, and nothing of that carries over to track 1's R 6 R 5, whose
+// second record's ID is the lowest of its track.
+TEST(SurveyEdges, ARepeatIsSaidOnItsOwnTrackOnly)
+{
+    Bytes bytes(0x2B0 + 2 * 2 * 48, 0);
+    const std::uint8_t rs[2][2] = {{5, 5}, {6, 5}};
+    for (std::size_t track = 0; track < 2; ++track) {
+        const std::size_t first = 0x2B0 + track * 2 * 48;
+        put32(bytes, 0x20 + 4 * track, static_cast<std::uint32_t>(first));
+        for (std::size_t i = 0; i < 2; ++i) {
+            record(bytes, first + 48 * i, rs[track][i], 2, 32);
+        }
+    }
+    put32(bytes, 0x1C, static_cast<std::uint32_t>(bytes.size()));
+    const std::string text = textOf(bytes);
+    EXPECT_NE(text.find("  track   0 sector  2 (C 0 H 0 R 5 N 1): same ID as sector 1"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("  track   1 sector  2"), std::string::npos) << text;
+}
+
 // IDs that differ in one field only are not the same ID, whichever field,
 // and a run's records are compared by their own IDs too. Track 0: C 1 H 2
 // R 3 N 1, then five IDs each a field or a bit apart from another, its
