@@ -299,7 +299,7 @@ private:
     std::size_t readAt(std::int64_t offset, void* dest, std::size_t size);
     std::size_t fetch(std::int64_t offset, char* dest, std::size_t size);
     bool streamOn(std::int64_t at, std::size_t size);
-    bool fill(Window& window, std::int64_t from, std::size_t size);
+    std::size_t fill(Window& window, std::int64_t from, std::size_t size);
     std::size_t heldAt(std::int64_t offset, std::size_t size);
     int findRun(RunPart* parts, int partCount, RunSlot* slots, int slotCount, std::uint8_t* dest,
                 int size, StoredMarks* marks);

@@ -51,7 +51,7 @@ std::size_t D88Image::readAt(std::int64_t offset, void* dest, std::size_t size)
             done += fetch(at, out + done, left);
             break;
         }
-        if (!fill(sideWindow, at, left) || !sideWindow.holds(at)) {
+        if (fill(sideWindow, at, left) == 0 || !sideWindow.holds(at)) {
             break;
         }
     }
@@ -80,14 +80,18 @@ bool D88Image::streamOn(std::int64_t at, std::size_t size)
         return false;
     }
     const std::int64_t ahead = std::min(static_cast<std::int64_t>(room - needed), allowance - gap);
-    allowance -= gap + ahead;
-    fill(window, from, needed + static_cast<std::size_t>(ahead));
+    const auto got =
+        static_cast<std::int64_t>(fill(window, from, needed + static_cast<std::size_t>(ahead)));
+    // Only bytes read are paid for: where the file ends first, what it
+    // did not hold is left for later reads.
+    allowance -=
+        std::min(got, gap) + std::max<std::int64_t>(got - gap - static_cast<std::int64_t>(size), 0);
     return true;
 }
 
 // Fills the window with `size` bytes from `from` on, after what it holds
-// when that ends there and leaves room; false when it read nothing.
-bool D88Image::fill(Window& window, std::int64_t from, std::size_t size)
+// when that ends there and leaves room; the bytes it read.
+std::size_t D88Image::fill(Window& window, std::int64_t from, std::size_t size)
 {
     if (window.held == 0 || window.end() != from || window.held + size > window.room) {
         window.start = from;
@@ -96,7 +100,7 @@ bool D88Image::fill(Window& window, std::int64_t from, std::size_t size)
     }
     const std::size_t got = fetch(from, window.bytes + window.held, size);
     window.held += got;
-    return got > 0;
+    return got;
 }
 
 // Reads the file at `offset` until `size` bytes or its end, with no seek
