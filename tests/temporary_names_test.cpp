@@ -98,6 +98,30 @@ TEST(TemporaryNames, RandomDeviceReadInPieces)
     }
 }
 
+// A temporary name begins with at most 32 bytes of the name, cut before a
+// character rather than inside it: the name left behind (its rename and
+// its removal failing) is that beginning, whole characters of UTF-8.
+TEST(TemporaryNames, BeginWithWholeCharactersOfTheName)
+{
+    const std::string a = "\xe3\x82\xa2";  // ア
+    const struct {
+        std::string name;
+        std::string stem;
+    } kNames[] = {
+        {std::string(31, 'a') + a + "x", std::string(31, 'a')},
+        {std::string(29, 'a') + a + "x", std::string(29, 'a') + a},
+        {a + a + a + a + a + a + a + a + a + a + a, a + a + a + a + a + a + a + a + a + a},
+        {"SHORT" + a, "SHORT" + a},
+    };
+    const std::vector<CallFault> faults = {{Call::kRename, 1, true, EIO},
+                                           {Call::kUnlink, 1, true, EPERM}};
+    for (const auto& n : kNames) {
+        const Written written = writeOnce(n.name, faults);
+        EXPECT_EQ(written.leftBehind.substr(0, n.stem.size() + 2), "." + n.stem + ".")
+            << written.leftBehind;
+    }
+}
+
 // A name that fills the writer's room but for its terminator is the
 // system's to judge; one byte more is refused before any call.
 TEST(TemporaryNames, ANameLongerThanTheRoomIsRefusedFirst)

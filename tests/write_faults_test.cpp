@@ -178,6 +178,69 @@ INSTANTIATE_TEST_SUITE_P(Writer, LeaveWays, testing::ValuesIn(kWays),
                              return std::string(info.param.name);
                          });
 
+// Each answer by which a system says it has no such call leads to the next
+// way, and the files are written; any other is a failure, said as it is,
+// and so is a close that fails before the first file has its name.
+struct Refusal {
+    const char* name;
+    std::vector<CallFault> faults;
+    bool written;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
+
+class Refusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, LeadToTheNextWayOrFail)
+{
+    const WriteRun run = writeAll(GetParam().faults);
+    expectTrue(run, GetParam().name);
+    if (GetParam().written) {
+        EXPECT_EQ(run.outcomes,
+                  (std::vector<Replaced>{Replaced::kYes, Replaced::kStood, Replaced::kYes}));
+    } else {
+        EXPECT_EQ(run.outcomes[0], Replaced::kNo);
+        EXPECT_EQ(run.errors[0], EIO);
+    }
+}
+
+constexpr Call kUnnamed = Call::kCreateUnnamed;
+constexpr Call kRenameNew = Call::kRenameNew;
+constexpr Call kLink = Call::kLink;
+
+// A table: one row to a line.
+// clang-format off
+const Refusal kRefusals[] = {
+    {"NoUnnamedFileEisdir", {{kUnnamed, 1, true, EISDIR}}, true},
+    {"NoUnnamedFileEinval", {{kUnnamed, 1, true, EINVAL}}, true},
+    {"UnnamedFileFails", {{kUnnamed, 1, true, EIO}}, false},
+    // What a close says of the file before it has a name.
+    {"FirstCloseFails", {{Call::kClose, 1, false, EIO}}, false},
+    {"NoRenameNewEnosys", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, ENOSYS}}, true},
+    {"NoRenameNewEopnotsupp", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EOPNOTSUPP}}, true},
+    {"NoRenameNewEperm", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EPERM}}, true},
+    {"RenameNewFails", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EIO}}, false},
+    {"NoLinkEopnotsupp", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EINVAL}, {kLink, 1, true, EOPNOTSUPP}}, true},
+    {"NoLinkEnosys", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EINVAL}, {kLink, 1, true, ENOSYS}}, true},
+    {"LinkFails", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EINVAL}, {kLink, 1, true, EIO}}, false},
+#ifndef _WIN32
+    // Linking by descriptor refused: by the descriptor's name in /proc.
+    {"NoLinkByDescriptorEnoent", {{Call::kLinkDescriptor, 1, true, ENOENT}}, true},
+    {"NoLinkByDescriptorEperm", {{Call::kLinkDescriptor, 1, true, EPERM}}, true},
+    {"NoLinkByDescriptorEnosys", {{Call::kLinkDescriptor, 1, true, ENOSYS}}, true},
+    {"LinkByDescriptorFails", {{Call::kLinkDescriptor, 1, true, EIO}}, false},
+#endif
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Writer, Refusals, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<Refusal>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 
 }  // namespace d88test
