@@ -4,9 +4,9 @@
 
 #include "cli/utf8.h"
 
-JsonWriter::JsonWriter(std::FILE* out) : file(out) {}
+JsonWriter::JsonWriter(std::FILE* out) : file(out), buffer(nullptr), size() {}
 
-JsonWriter::JsonWriter(char* dest, std::size_t room) : buffer(dest), size(room)
+JsonWriter::JsonWriter(char* dest, std::size_t room) : file(nullptr), buffer(dest), size(room)
 {
     if (room > 0) {
         dest[0] = '\0';

@@ -67,9 +67,9 @@ private:
     void put(const char* bytes, std::size_t count);
     void putCode(unsigned code);
 
-    std::FILE* const file = nullptr;
-    char* const buffer = nullptr;
-    const std::size_t size = 0;
+    std::FILE* const file;
+    char* const buffer;
+    const std::size_t size;
     std::size_t used = 0;
     bool full = false;
 

@@ -50,8 +50,8 @@ TEST(Walks, ARunsRecordsKeepTheirIds)
         sector.h = 1;
     }
     disk.tracks[3][0].r = 9;
-    const std::uint32_t record = 16 + 256;
-    disk.trackOffsets[3] = 0x2B0 + 2 * 16 * record + 8 * record;
+    const std::uint32_t recordSize = 16 + 256;
+    disk.trackOffsets[3] = 0x2B0 + 2 * 16 * recordSize + 8 * recordSize;
     const std::string text = textOf(disk.bytes());
     EXPECT_NE(text.find("  track   3 sector  9 (C 1 H 1 R 9 N 1): same ID as sector 1; only the "
                         "first can be read\n"),
