@@ -356,7 +356,7 @@ void render(const Finding& finding, const char* p, const char* end, Words& words
         }
         const int param = paramOf(row, name, static_cast<std::size_t>(mark - name));
         const long long value = param >= 0 ? finding.params[param] : 0;
-        char number[24];
+        char number[sizeof "-9223372036854775808"];
         if (mark == close) {
             std::snprintf(number, sizeof number, "%lld", value);
             words.text(number);

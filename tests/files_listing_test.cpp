@@ -169,13 +169,21 @@ TEST(FilesText, NoSystemIsNoLine)
     EXPECT_EQ(textOf(*fs), "");
 }
 
-// The system's own findings follow its evidence; an entry's follow it.
+// The system's own findings follow its evidence; an entry's follow it,
+// the first entry's too. What lies past the findings counted is none.
 TEST(FilesText, TheSystemsFindingsBeforeItsEntries)
 {
     auto fs = emptyFat12();
     const int a = addFileEntry(*fs, entry("BIN", 3), "A.BIN");
     addFileFinding(*fs, a, FindingCode::kChainLoops, {7});
     addFileFinding(*fs, -1, FindingCode::kFatCopyDiffers, {2, 3});
+    fs->findings[fs->findingCount] = {-1, fs->findings[1].finding};
+    const std::string json = jsonOf(*fs);
+    EXPECT_NE(json.find("\"full\":false,\"findings\":[{\"code\":\"fatCopyDiffers\",\"message\":"
+                        "\"FAT copy 2 differs from the first in 3 entries: the first is read\","
+                        "\"params\":{\"copy\":2,\"entries\":3}}],\"files\":["),
+              std::string::npos)
+        << json;
     EXPECT_EQ(textOf(*fs),
               "  files: FAT12 2DD, 1 file, 0 bytes free\n"
               "  files: FAT copy 2 differs from the first in 3 entries: the first is "

@@ -201,6 +201,9 @@ TEST(Findings, WordsAreCutToTheRoom)
     EXPECT_EQ(renderFinding(finding, Language::kEnglish, words, 10), 9);
     EXPECT_STREQ(words, "status 0x");
     EXPECT_EQ(words[10], 'x');
+    // Room for the terminator alone, then none at all.
+    EXPECT_EQ(renderFinding(finding, Language::kEnglish, words, 1), 0);
+    EXPECT_EQ(words[0], '\0');
     // No room: not even the terminator.
     std::memset(words, 'x', sizeof words);
     EXPECT_EQ(renderFinding(finding, Language::kEnglish, words, 0), 0);
