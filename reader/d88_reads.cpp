@@ -51,7 +51,8 @@ std::size_t D88Image::readAt(std::int64_t offset, void* dest, std::size_t size)
             done += fetch(at, out + done, left);
             break;
         }
-        if (fill(sideWindow, at, left) == 0 || !sideWindow.holds(at)) {
+        // The side window now starts at `at`, or goes on to it.
+        if (fill(sideWindow, at, left) == 0) {
             break;
         }
     }

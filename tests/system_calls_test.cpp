@@ -128,6 +128,19 @@ TEST(SystemCalls, ReadErrorInsideTheData)
     std::uint8_t found[8];
     EXPECT_EQ(ids.readTrackIds(0, found, sizeof found), 0);
     EXPECT_TRUE(ids.failed());
+
+    // Nor are its records: the first header was read, the second is past
+    // the error.
+    TestImage records;
+    failReadsFrom(-1);
+    ASSERT_TRUE(records.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(records.selectDisk(0));
+    failReadsFrom(kDiskHeaderSize + kSectorHeaderSize + 10000);
+    SectorRecord stored[4];
+    TrackEnd end = TrackEnd::kLastSector;
+    EXPECT_EQ(records.readTrackRecords(0, stored, 4, end), 0);
+    EXPECT_EQ(end, TrackEnd::kReadError);
+    EXPECT_TRUE(records.failed());
 }
 
 // Another file put in the image's place between the look at its path and
