@@ -216,7 +216,6 @@ constexpr Call kLink = Call::kLink;
 const Refusal kRefusals[] = {
     {"NoUnnamedFileEisdir", {{kUnnamed, 1, true, EISDIR}}, true},
     {"NoUnnamedFileEinval", {{kUnnamed, 1, true, EINVAL}}, true},
-    {"UnnamedFileFails", {{kUnnamed, 1, true, EIO}}, false},
     // What a close says of the file before it has a name.
     {"FirstCloseFails", {{Call::kClose, 1, false, EIO}}, false},
     {"NoRenameNewEnosys", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, ENOSYS}}, true},
@@ -227,6 +226,8 @@ const Refusal kRefusals[] = {
     {"NoLinkEnosys", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EINVAL}, {kLink, 1, true, ENOSYS}}, true},
     {"LinkFails", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EINVAL}, {kLink, 1, true, EIO}}, false},
 #ifndef _WIN32
+    // Windows has no file with no name: it is never asked for one.
+    {"UnnamedFileFails", {{kUnnamed, 1, true, EIO}}, false},
     // Linking by descriptor refused: by the descriptor's name in /proc.
     {"NoLinkByDescriptorEnoent", {{Call::kLinkDescriptor, 1, true, ENOENT}}, true},
     {"NoLinkByDescriptorEperm", {{Call::kLinkDescriptor, 1, true, EPERM}}, true},
