@@ -85,8 +85,8 @@ bool D88Image::streamOn(std::int64_t at, std::size_t size)
         static_cast<std::int64_t>(fill(window, from, needed + static_cast<std::size_t>(ahead)));
     // Only bytes read are paid for: where the file ends first, what it
     // did not hold is left for later reads.
-    allowance -=
-        std::min(got, gap) + std::max<std::int64_t>(got - gap - static_cast<std::int64_t>(size), 0);
+    const auto asked = static_cast<std::int64_t>(needed);
+    allowance -= std::min(got, gap) + got - std::min(got, asked);
     return true;
 }
 

@@ -142,6 +142,7 @@ TEST(SurveyEdges, NoStorageListsNoRecord)
     const std::string text = listing();
     EXPECT_NE(text.find("the survey lists 0 records of a file at most"), std::string::npos) << text;
     EXPECT_EQ(survey.walks.covered, 0);
+    EXPECT_EQ(survey.track.capacity, 0);
 }
 
 // Storage for a quarter of the file covers its first quarter exactly: the

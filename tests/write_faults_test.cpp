@@ -63,6 +63,8 @@ WriteRun writeAll(const std::vector<CallFault>& faults)
         for (const char* name : kNames) {
             const Bytes data = contentOf(name);
             char left[kTemporaryNameSize];
+            // An error number that stands from before is no reason.
+            errno = EXDEV;
             run.outcomes.push_back(
                 files.replace(name, data.data(), data.size(), left, Existing::kLeave, kDate));
             run.errors.push_back(files.errorNumber());
@@ -134,6 +136,9 @@ TEST_P(LeaveWays, WritesDatedFilesAndLeavesWhatStands)
     const WriteRun run = writeAll(GetParam().refused);
     EXPECT_EQ(run.outcomes,
               (std::vector<Replaced>{Replaced::kYes, Replaced::kStood, Replaced::kYes}));
+    // No error after a file written.
+    EXPECT_EQ(run.errors[0], 0);
+    EXPECT_EQ(run.errors[2], 0);
     expectTrue(run, GetParam().name);
     EXPECT_EQ(run.files.size(), 3U);
     EXPECT_EQ(run.dates.at("A.BIN"), kDate);
@@ -180,11 +185,13 @@ INSTANTIATE_TEST_SUITE_P(Writer, LeaveWays, testing::ValuesIn(kWays),
 
 // Each answer by which a system says it has no such call leads to the next
 // way, and the files are written; any other is a failure, said as it is,
-// and so is a close that fails before the first file has its name.
+// and so are a close that fails before the first file has its name and a
+// write that takes nothing.
 struct Refusal {
     const char* name;
     std::vector<CallFault> faults;
     bool written;
+    int error = EIO;  // the reason of a file not written
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* os)
@@ -203,7 +210,7 @@ TEST_P(Refusals, LeadToTheNextWayOrFail)
                   (std::vector<Replaced>{Replaced::kYes, Replaced::kStood, Replaced::kYes}));
     } else {
         EXPECT_EQ(run.outcomes[0], Replaced::kNo);
-        EXPECT_EQ(run.errors[0], EIO);
+        EXPECT_EQ(run.errors[0], GetParam().error);
     }
 }
 
@@ -218,6 +225,8 @@ const Refusal kRefusals[] = {
     {"NoUnnamedFileEinval", {{kUnnamed, 1, true, EINVAL}}, true},
     // What a close says of the file before it has a name.
     {"FirstCloseFails", {{Call::kClose, 1, false, EIO}}, false},
+    // A write that takes nothing and says no error is a full disk.
+    {"WriteTakesNothing", {{Call::kWrite, 1, true, 0}}, false, ENOSPC},
     {"NoRenameNewEnosys", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, ENOSYS}}, true},
     {"NoRenameNewEopnotsupp", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EOPNOTSUPP}}, true},
     {"NoRenameNewEperm", {{kUnnamed, 1, true, EOPNOTSUPP}, {kRenameNew, 1, true, EPERM}}, true},
