@@ -71,22 +71,22 @@ int openRegular(const SystemCalls& calls, const char* path, std::int64_t& size)
     wchar_t name[kMaxWidePath];
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name, kMaxWidePath) == 0) {
         errno = EILSEQ;
-        return -1;
+        return kNoDescriptor;
     }
 #else
     const char* name = path;
 #endif
     FileFacts before{};
     if (calls.stat(name, before) != 0) {
-        return -1;
+        return kNoDescriptor;
     }
     if ((before.mode & S_IFMT) != S_IFREG) {
         errno = (before.mode & S_IFMT) == S_IFDIR ? EISDIR : ESPIPE;
-        return -1;
+        return kNoDescriptor;
     }
     const int fd = calls.openToRead(name);
     if (fd < 0) {
-        return -1;
+        return kNoDescriptor;
     }
     FileFacts info{};
     // A failed fstat is said with its own reason, not as a kind of file.
@@ -99,7 +99,7 @@ int openRegular(const SystemCalls& calls, const char* path, std::int64_t& size)
         const int why = same || !known ? errno : EAGAIN;
         calls.close(fd);
         errno = why;
-        return -1;
+        return kNoDescriptor;
     }
     size = info.size;
     return fd;
@@ -118,7 +118,7 @@ D88Image::D88Image()
       trackOffsets(),
       media(-1),
       name(),
-      descriptor(-1),
+      descriptor(kNoDescriptor),
       mainWindow(),
       sideWindow(),
       fileEnd(),
@@ -149,7 +149,7 @@ bool D88Image::open(const char* path)
         if (descriptor >= 0) {
             calls->close(descriptor);
         }
-        descriptor = -1;
+        descriptor = kNoDescriptor;
         size = -1;
         readFailed = false;
         error = 0;
@@ -306,7 +306,7 @@ bool D88Image::readRecordHeader(int track, int index, std::uint8_t* dest, std::i
 {
     TrackWalk walk(*this, track);
     SectorRecord record;
-    for (int place = 0; index >= 0 && walk.next(record); ++place) {
+    for (int place = 0; walk.next(record); ++place) {
         if (place == index) {
             at = record.dataOffset - kSectorHeaderSize;
             const std::size_t got = readAt(at, dest, kSectorHeaderSize);

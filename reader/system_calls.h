@@ -29,6 +29,10 @@ struct FileFacts {
     std::uint64_t index;
 };
 
+// What a call that opens a file gives where it fails, and the descriptor
+// of no file.
+constexpr int kNoDescriptor = -1;
+
 struct SystemCalls {
     // The file the path names, links followed (stat; _wstat64).
     int (*stat)(const SystemChar* path, FileFacts& facts);
