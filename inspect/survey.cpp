@@ -167,6 +167,7 @@ void surveyFile(D88Image& image, FileSurvey& file)
     file.size = image.fileSize();
     file.disks = image.diskCount();
     file.stoppedAtMax = false;
+    file.bytesAfterMax = 0;
     file.repeatFrom = -1;
     // Whether each disk after the first ends in the file, for the entries
     // of the disk before it; a header that cannot be read is said as such,

@@ -159,12 +159,14 @@ TEST(Survey, MoreThan64DisksSaysTheBytesLeft)
         {headersOnly(64), 64, false, 0},
         {concat({headersOnly(63), Bytes(0x2AF, 0)}), 63, false, 0},
     };
+    // One survey for every file, as the page keeps one: nothing of a file
+    // stays for the next.
+    FileSurvey file{};
     for (const auto& c : cases) {
         TempDir dir;
         writeFile(dir.file("image.d88"), c.image);
         D88Image image;
         ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
-        FileSurvey file{};
         surveyFile(image, file);
         EXPECT_EQ(file.disks, c.disks) << c.image.size();
         EXPECT_EQ(file.stoppedAtMax, c.stopped) << c.image.size();
