@@ -10,6 +10,7 @@
 #include "d88_builder.h"
 #include "inspect/boot_listing.h"
 #include "inspect/json_writer.h"
+#include "written_text.h"
 
 namespace {
 
@@ -29,22 +30,10 @@ BootRecord record(std::int32_t size, std::int16_t year, std::uint8_t flag)
     return boot;
 }
 
-// What the line writer gives, through a file of the test's own.
+// What the line writer gives.
 std::string textOf(const BootRecord& boot)
 {
-    d88test::TempDir dir;
-    std::FILE* file = std::fopen(dir.file("line").c_str(), "w+b");
-    if (file == nullptr) {
-        return "(no stream)";
-    }
-    writeBootRecordText(file, boot);
-    std::string text;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        text += static_cast<char>(c);
-    }
-    std::fclose(file);
-    return text;
+    return d88test::writtenText([&boot](std::FILE* file) { writeBootRecordText(file, boot); });
 }
 
 std::string jsonOf(const BootRecord& boot)

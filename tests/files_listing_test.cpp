@@ -13,6 +13,7 @@
 #include "files/host_name.h"
 #include "inspect/files_listing.h"
 #include "inspect/json_writer.h"
+#include "written_text.h"
 
 namespace d88test {
 namespace {
@@ -76,19 +77,7 @@ std::unique_ptr<FileSystem> everyKind()
 
 std::string textOf(const FileSystem& fs)
 {
-    TempDir dir;
-    std::FILE* file = std::fopen(dir.file("text").c_str(), "w+b");
-    if (file == nullptr) {
-        return "(no stream)";
-    }
-    writeFilesText(file, fs);
-    std::string text;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        text += static_cast<char>(c);
-    }
-    std::fclose(file);
-    return text;
+    return d88test::writtenText([&fs](std::FILE* file) { writeFilesText(file, fs); });
 }
 
 std::string jsonOf(const FileSystem& fs)
